@@ -326,7 +326,9 @@ TEST_F(FileActionTest, ACopyNeverOpensAPipeSwappedInUnderTheSource)
     int copied = 0;
     int pipesCopied = 0;
     std::thread copier([&] {
-        for (int n = 0; n < 2000; ++n) {
+        // On a loaded machine the swapper can win many times in a row: go on until some
+        // copies of the real file have been made, within a bound.
+        for (int n = 0; n < 2000 || (copied < 5 && n < 100000); ++n) {
             if (!FileActions::CopyFileContents(source, target))
                 continue;
             ++copied;
@@ -347,6 +349,7 @@ TEST_F(FileActionTest, ACopyNeverOpensAPipeSwappedInUnderTheSource)
             if (fd >= 0)
                 ::close(fd);
         }
+        std::this_thread::yield();
     }
     copier.join();
     EXPECT_EQ(pipesCopied, 0);
