@@ -29,7 +29,6 @@ public:
     void record(const QString &job, QList<Registry::Value> values);
     // Writes what waits, oldest first, until the store is busy again.
     void flush() { write(false); }
-    qsizetype waiting() const { return qsizetype(m_waiting.size()); }
 
 private:
     void write(bool wait);
