@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "mail/mailcancel.h"
 #include "mail/mailerror.h"
 
 #include <QString>
@@ -48,6 +49,8 @@ public:
     // Without a recipient, the desktop's compose window may open (xdg-email); the headless
     // program has no desktop and fails at once.
     bool AllowComposeWindow = false;
+    // Not owned; when set, a cancel ends the send and kills the program.
+    const MailCancel *Cancel = nullptr;
 
     // The mail program exists and is executable.
     bool MAPIavail() const;
