@@ -62,7 +62,8 @@ JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &buil
     };
 }
 
-JobRuns::~JobRuns() = default;
+// Mail still going ends while the runs it belongs to can still be recorded.
+JobRuns::~JobRuns() { quit(); }
 
 void JobRuns::log(const QString &line) { m_context.log.logMessage(line); }
 
@@ -103,7 +104,16 @@ void JobRuns::start(int index)
     }
     case 6: {
         bool result = false;
-        JobActivity *activity = m_activities.value(e.jobType, m_mailActions.get());
+        JobActivity *activity = m_activities.value(e.jobType, nullptr);
+        if (!activity) {
+            // Sent beside the loop; the entry stays active until the result is taken.
+            m_awaitingMail.insert(job.key);
+            m_mailActions->startEmailJob(job, [this, job](bool success) {
+                m_awaitingMail.remove(job.key);
+                finishNonProgramRun(job, success);
+            });
+            return;
+        }
         // An error still ends the walk, but never leaves the run active: an active entry
         // without a process would later count as a success.
         try {
@@ -199,9 +209,27 @@ void JobRuns::launch(int index)
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
     }
-    // The send may let events run that rebuild the queue: `e` is not used after it.
-    if (notify)
-        m_mailActions->NotifyJob(job, true, handle.has_value());
+    // A program that did not start stays active until its notifications are sent.
+    if (notify) {
+        const bool started = handle.has_value();
+        if (!started)
+            e.runState = QueueEntry::Active;
+        m_awaitingMail.insert(job.key);
+        m_mailActions->NotifyJob(job, true, started, [this, job, started] {
+            m_awaitingMail.remove(job.key);
+            const int i = m_context.queue.findKey(job.key);
+            if (!started && i >= 0)
+                m_context.queue[i].runState = QueueEntry::Complete;
+        });
+    }
+}
+
+void JobRuns::takeMailResults() { m_mailActions->worker().deliver(); }
+
+void JobRuns::quit()
+{
+    m_quitting = true;
+    m_mailActions->worker().stop();
 }
 
 void JobRuns::supervise(int index, const TickTime &t, bool minuteChanged)
@@ -209,6 +237,9 @@ void JobRuns::supervise(int index, const TickTime &t, bool minuteChanged)
     QueueEntry &e = m_context.queue[index];
     if (t.logsWindowLines(m_context.categories()))
         log(EngineText::jobActiveTestPassed(e.jobName));
+    // Its mail is still being sent: the run goes on when the result is taken.
+    if (m_awaitingMail.contains(e.key))
+        return;
     if (minuteChanged)
         ++e.runMinutes;
     std::optional<int> exitCode;
@@ -252,13 +283,28 @@ void JobRuns::endProgramRun(int index, int exitCode)
     }
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
         success ? EngineText::successful() : EngineText::failedBecause(reason), false));
-    if (notify)
-        m_mailActions->NotifyJob(job, false, success);
+    if (!notify) {
+        finishProgramRun(job, success);
+        return;
+    }
+    // The post-run action follows the notifications; the entry stays active meanwhile.
+    m_awaitingMail.insert(job.key);
+    m_mailActions->NotifyJob(job, false, success, [this, job, success] {
+        m_awaitingMail.remove(job.key);
+        finishProgramRun(job, success);
+    });
+}
+
+void JobRuns::finishProgramRun(const Job &job, bool success)
+{
+    TimerQueue &queue = m_context.queue;
+    JobStore &store = m_context.store;
+    const LogCategories &categories = m_context.categories();
     runPostAction(job, success);
 
-    // A notification lets events run (a reload may rebuild the queue) and a post-run action
-    // may append to it: the entry is found again by its key.
-    index = queue.findKey(job.key);
+    // The queue may have been rebuilt while the mail was sent, and a post-run action may
+    // append to it: the entry is found again by its key.
+    const int index = queue.findKey(job.key);
     if (index >= 0)
         queue[index].runState = QueueEntry::Complete;
     if (categories.debugInfo)
@@ -273,6 +319,9 @@ void JobRuns::endProgramRun(int index, int exitCode)
 
 void JobRuns::runPostAction(const Job &job, bool success)
 {
+    // Nothing new starts once the program is quitting.
+    if (m_quitting)
+        return;
     JobStore &store = m_context.store;
     const int code = store.readInteger(job.key, success ? u"iPostSuccessCode"_s : u"iPostFailCode"_s, 0);
     if (code != 0)
