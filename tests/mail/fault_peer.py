@@ -11,9 +11,19 @@ AUTH PLAIN LOGIN and no STARTTLS), slow:N (every reply after N seconds)
 import os
 import socket
 import sys
+import threading
 import time
 
 mode, record = sys.argv[1], sys.argv[2]
+
+
+def watch_stdin():
+    # The test closes our input when it is done: a client that never came is no reason to wait.
+    sys.stdin.read()
+    os._exit(0)
+
+
+threading.Thread(target=watch_stdin, daemon=True).start()
 delay = 0.0
 if ":" in mode:
     mode, delay = mode.split(":")[0], float(mode.split(":")[1])
