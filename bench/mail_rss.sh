@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/headless.sh"
 
 head -c $((200 * 1024 * 1024)) /dev/urandom > "$TMP/big.bin"
 mkdir -p "$TMP/in"
-coproc SERVER { exec /usr/bin/python3 "$ROOT/tests/mail/smtp_server.py" "$TMP/in"; }
+coproc SERVER { exec /usr/bin/python3 "$ROOT/tests/mail/smtp_server.py" "$TMP/in" --size 0; }
 read -r _ PORT <&"${SERVER[0]}"
 printf '#!/bin/sh\ncat > /dev/null\n' > "$TMP/sendmail"
 chmod 700 "$TMP/sendmail"
@@ -49,4 +49,4 @@ for VIA in 1 0; do
     PID=""
     "$REG" delete "$K" > /dev/null 2>&1 || true
 done
-exec {SERVER[1]}>&-
+kill "$SERVER_PID" 2>/dev/null || true

@@ -49,4 +49,4 @@ wait "$PID" || true
 PID=""
 echo "quit to exit:  $(echo "$(date +%s.%N) - $QUIT" | bc -l | xargs printf '%.3f') s"
 grep -E 'Silent|Due|late' "$TMP/voltrane.log" | cut -c21- | sed 's/^/log: /'
-exec {SERVER[1]}>&-
+kill "$SERVER_PID" 2>/dev/null || true
