@@ -128,6 +128,7 @@ int TEmail::SendMail()
         process.waitForFinished(5000);
     };
     auto canceled = [this] { return Cancel && Cancel->isCanceled(); };
+    const QDeadlineTimer whole(qint64(SendLimit) * 1000);
 
     // The message goes into the program's input as it is encoded, a batch at a time, so
     // that no attachment is held whole. The time-out counts from the last progress.
@@ -147,6 +148,8 @@ int TEmail::SendMail()
                 throw EMailError(QStringLiteral("the mail program ended before it had the whole message"));
             if (quiet.hasExpired())
                 throw EMailError(QStringLiteral("the mail program took nothing for %1 seconds").arg(TimeOut));
+            if (whole.hasExpired())
+                throw ETimedOutError();
         }
     };
     // The system supplies the sender; every main and copy recipient goes into To:, the
@@ -202,15 +205,16 @@ int TEmail::SendMail()
     }
     process.closeWriteChannel();
 
-    QDeadlineTimer deadline(qint64(TimeOut) * 1000);
+    QDeadlineTimer deadline(std::min(qint64(TimeOut) * 1000, std::max<qint64>(whole.remainingTime(), 0)));
     bool timedOut = false;
     while (process.state() != QProcess::NotRunning && !canceled() && !(timedOut = deadline.hasExpired()))
         process.waitForFinished(200);
     if (process.state() != QProcess::NotRunning) {
         stop();
-        return fail(Failure, timedOut
-            ? QStringLiteral("the mail program did not end within %1 seconds").arg(TimeOut)
-            : QStringLiteral("Operation has been canceled"));
+        if (!timedOut)
+            return fail(Failure, QStringLiteral("Operation has been canceled"));
+        return fail(Failure, whole.hasExpired() ? ETimedOutError().message()
+            : QStringLiteral("the mail program did not end within %1 seconds").arg(TimeOut));
     }
     const QString output = QString::fromLocal8Bit(process.readAll()).trimmed().left(500);
     if (process.exitStatus() != QProcess::NormalExit)

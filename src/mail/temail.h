@@ -44,8 +44,11 @@ public:
 
     // The mail program and its arguments, split as a shell would without running one.
     QString SendmailCommand = QStringLiteral("/usr/sbin/sendmail -t -oi");
-    // Seconds the program may take before it is killed and the send fails.
+    // Seconds the program may go without taking input, and may take to end after it has the
+    // whole message, before it is killed and the send fails.
     int TimeOut = 60;
+    // Seconds the whole send may take, however the program paces its reading.
+    int SendLimit = 15 * 60;
     // Without a recipient, the desktop's compose window may open (xdg-email); the headless
     // program has no desktop and fails at once.
     bool AllowComposeWindow = false;

@@ -228,6 +228,18 @@ TEST(SystemMail, ACancelWhileTheProgramRunsIsNoSuccess)
     EXPECT_LT(timer.elapsed(), 20000);
 }
 
+// However the program paces itself, a whole send has its limit.
+TEST(SystemMail, AWholeSendIsBounded)
+{
+    FakeMailProgram program(0, 30);
+    TEmail mail;
+    mail.SendmailCommand = program.command();
+    mail.Recipient = {u"a@example.org"_s};
+    mail.SendLimit = 1;
+    EXPECT_EQ(mail.SendMail(), TEmail::Failure);
+    EXPECT_EQ(mail.lastError(), u"Operation timed out"_s);
+}
+
 // An attachment that cannot be encoded: the program gets the notice in its place, and the
 // send fails with the reason, as by SMTP.
 TEST(SystemMail, AnAttachmentThatCannotBeEncodedFailsTheSend)
