@@ -201,7 +201,7 @@ void MailActions::startEmailJob(const Job &job, std::function<void(bool success)
     setBusy(true);
     auto mail = std::make_shared<const EmailJob>(readEmailJob(job));
     auto outcome = std::make_shared<Outcome>();
-    m_worker.post([this, mail, outcome](MailCancel &cancel) { *outcome = send(*mail, &cancel); },
+    m_worker.post(job.key, [this, mail, outcome](MailCancel &cancel) { *outcome = send(*mail, &cancel); },
         [this, mail, outcome, done = std::move(done)] {
             logOutcome(*mail, *outcome);
             setBusy(false);
@@ -254,7 +254,7 @@ void MailActions::NotifyJob(const Job &job, bool isStart, bool success, std::fun
     for (const Notification &n : std::as_const(due)) {
         auto shared = std::make_shared<const Notification>(n);
         auto outcome = std::make_shared<Outcome>();
-        m_worker.post([this, shared, outcome](MailCancel &cancel) { *outcome = send(*shared, &cancel); },
+        m_worker.post(job.key, [this, shared, outcome](MailCancel &cancel) { *outcome = send(*shared, &cancel); },
             [this, shared, outcome, left, done] {
                 logOutcome(*shared, *outcome);
                 if (--*left == 0 && done)

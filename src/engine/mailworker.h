@@ -4,20 +4,25 @@
 #pragma once
 
 #include <QMutex>
+#include <QSet>
+#include <QString>
 #include <QWaitCondition>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MailCancel;
 class QObject;
 class QThread;
 
-// Runs the program's mail sends beside the timer loop, one after another on a thread of
-// their own, so that no server and no mail program can hold the loop. A send's result goes
-// back to the loop's thread, which takes it at its next tick (deliver()). Quitting cancels
-// every send, waits for the thread and delivers the failures.
+// Runs the program's mail sends beside the timer loop, on threads of their own, so that no
+// server and no mail program can hold the loop. Sends of one lane (one job) go one after
+// another in the order they were posted; different lanes go side by side, a few at a time,
+// so that one silent server holds no other job's mail. A send's result goes back to the
+// loop's thread, which takes it at its next tick (deliver()). Quitting cancels every send,
+// waits for the threads and delivers the failures.
 class MailWorker
 {
 public:
@@ -29,6 +34,9 @@ public:
     // On the loop's thread, after the send ended.
     using Done = std::function<void()>;
 
+    // Sends that may be under way at once.
+    static constexpr int maxThreads = 4;
+
     MailWorker();
     ~MailWorker();
     MailWorker(const MailWorker &) = delete;
@@ -38,10 +46,10 @@ public:
     void setMode(Mode mode) { m_mode = mode; }
     Mode mode() const { return m_mode; }
 
-    void post(Send send, Done done);
+    void post(const QString &lane, Send send, Done done);
     // On the loop's thread: hands over the results that have come in.
     void deliver();
-    // Cancels every send, waits for the thread to end and delivers every result. Later
+    // Cancels every send, waits for the threads to end and delivers every result. Later
     // posts are canceled before they start.
     void stop();
     // Sends neither ended nor delivered.
@@ -53,23 +61,32 @@ public:
 private:
     struct Task
     {
+        QString lane;
         Send send;
         Done done;
         std::shared_ptr<MailCancel> cancel;
     };
-    void startThread();
-    void threadMain();
+    // One thread, and what lets a cancel reach the send it runs.
+    struct Runner
+    {
+        QThread *thread = nullptr;
+        QObject *agent = nullptr; // lives on the thread
+        std::shared_ptr<MailCancel> running;
+    };
+    void startRunner();
+    void runnerMain(Runner &runner);
+    // The oldest waiting task whose lane is free; m_waiting.end() when none.
+    std::deque<Task>::iterator nextRunnable();
     void run(Task &task);
 
     Mode m_mode = Mode::Thread;
     mutable QMutex m_mutex;
     QWaitCondition m_wake;
     std::deque<Task> m_waiting;
-    std::shared_ptr<MailCancel> m_running;
+    QSet<QString> m_busyLanes;
     std::deque<Done> m_finished;
     int m_outstanding = 0;
+    int m_idle = 0;
     bool m_stopping = false;
-    QThread *m_thread = nullptr;
-    // Lives on the worker's thread: a cancel reaches the send through its events.
-    QObject *m_agent = nullptr;
+    std::vector<std::unique_ptr<Runner>> m_runners;
 };

@@ -15,7 +15,11 @@
 #include "support/recordinghost.h"
 #include "support/tempprofile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -466,6 +470,49 @@ TEST_F(MailActionTest, AStartThatCameDueWhileTheLoopWasHeldIsMadeLate)
     runUntil(at(10, 5, 1));
     EXPECT_EQ(starts(u"/bin/prog"_s), 3);
     EXPECT_EQ(logLines().filter(u" late: "_s).size(), 2);
+}
+
+// On the real threads, a send that hangs holds only its own job's mail: another job's
+// notification goes past it, and the hanging job is recorded when its send ends.
+TEST_F(MailActionTest, OneHangingSendHoldsNoOtherJobsMail)
+{
+    struct Blocking : MailSender
+    {
+        std::atomic<bool> release{false};
+        std::atomic<int> quick{0};
+        bool sendJobMail(const SmtpProfile &, const QString &, const QStringList &,
+            const QStringList &, const QStringList &) override
+        {
+            while (!release)
+                QThread::msleep(5);
+            return true;
+        }
+        bool sendQuickMail(const SmtpProfile &, const QString &, const QString &) override
+        {
+            ++quick;
+            return true;
+        }
+    } blocking;
+    job(u"Mail"_s, 6, {{u"sEmailRecip0"_s, u"a@x"_s}});
+    job(u"P"_s, 0, {{u"bNotifyCode"_s, u"1"_s}, {u"iNotifyType"_s, u"1"_s}, {u"iNotifyStart"_s, u"0"_s},
+        {u"sNotifyRecip0"_s, u"one@x"_s}});
+    start();
+    engine->mail().setSender(&blocking, MailWorker::Mode::Thread);
+    auto tickUntil = [&](const std::function<bool()> &done) {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            engine->tick();
+            QThread::msleep(5);
+        }
+        return done();
+    };
+    runUntil(at(10, 0, 0));
+    EXPECT_TRUE(tickUntil([&] { return blocking.quick == 1; }));
+    EXPECT_EQ(entry(u"Mail"_s).runState, QueueEntry::Active);
+    blocking.release = true;
+    EXPECT_TRUE(tickUntil([&] { return entry(u"Mail"_s).runState == QueueEntry::Complete; }));
+    EXPECT_TRUE(store.readBoolean(u"Mail"_s, u"bLastStartStatus"_s, false));
+    engine.reset();
 }
 
 } // namespace
