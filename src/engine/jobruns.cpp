@@ -237,11 +237,15 @@ void JobRuns::supervise(int index, const TickTime &t, bool minuteChanged)
     QueueEntry &e = m_context.queue[index];
     if (t.logsWindowLines(m_context.categories()))
         log(EngineText::jobActiveTestPassed(e.jobName));
-    // Its mail is still being sent: the run goes on when the result is taken.
-    if (m_awaitingMail.contains(e.key))
-        return;
     if (minuteChanged)
         ++e.runMinutes;
+    // While its mail is being sent the run's end waits for the result; a program's time
+    // limits still hold meanwhile.
+    if (m_awaitingMail.contains(e.key)) {
+        if (e.process)
+            applyTermination(index, t);
+        return;
+    }
     std::optional<int> exitCode;
     if (e.process) {
         const ProcessStatus status = m_context.launcher.poll(*e.process);
