@@ -45,16 +45,18 @@ QString withoutControls(QString text)
     return text;
 }
 
-// RFC 2047 encoded words of at most 75 characters, cut between characters.
+// RFC 2047 encoded words, cut between characters, short enough that one after a header's
+// name still fits the folding width.
 QByteArrayList encodedWords(const QString &text)
 {
+    constexpr qsizetype kMaxWord = kFoldWidth - 10;
     QByteArrayList words;
     QByteArray chunk;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QByteArray piece = text.mid(i, len).toUtf8();
         i += len - 1;
-        if ((chunk.size() + piece.size() + 2) / 3 * 4 > 75 - 12) {
+        if ((chunk.size() + piece.size() + 2) / 3 * 4 > kMaxWord - 12) {
             words << "=?utf-8?B?" + chunk.toBase64() + "?=";
             chunk.clear();
         }

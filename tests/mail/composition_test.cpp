@@ -176,10 +176,12 @@ TEST_F(Composition, LongHeaderLinesAreFolded)
         smtp.Recipient = QStringLiteral("you@example.org|") + subject;
         const QByteArrayList lines = smtp.composeMessage();
         QByteArray header;
+        bool inSubject = false;
         for (const QByteArray &line : lines) {
             if (line.isEmpty())
                 break;
-            EXPECT_LE(line.size(), words ? 78 : 998) << line.left(100).constData();
+            inSubject = line.startsWith("Subject:") || (inSubject && line.startsWith(' '));
+            EXPECT_LE(line.size(), words || inSubject ? 78 : 998) << line.left(100).constData();
             header += line + "\r\n";
         }
         // Unfolded, the subject is what was given.
