@@ -106,7 +106,9 @@ void JobRuns::start(int index)
         bool result = false;
         JobActivity *activity = m_activities.value(e.jobType, nullptr);
         if (!activity) {
-            // Sent beside the loop; the entry stays active until the result is taken.
+            // Sent beside the loop; the entry, and its row, stay active until the result
+            // is taken.
+            m_context.host.updateJobRow(job.key, m_rows.runStarted(Stamp(m_context.clock.now()).both()));
             m_awaitingMail.insert(job.key);
             m_mailActions->startEmailJob(job, [this, job](bool success) {
                 m_awaitingMail.remove(job.key);
