@@ -85,6 +85,9 @@ public:
 
     // One firing of the timer.
     void tick() { m_loop.tick(); }
+    // The program is quitting (a signal, the window's close): mail still being sent is
+    // canceled and recorded as failed, and nothing new starts.
+    void quit() { m_runs.quit(); }
 
     // Cleared when the main window is first activated; the headless program clears it
     // after its start-up.

@@ -432,6 +432,9 @@ void MainForm::closeEvent(QCloseEvent *event)
         }
     }
     m_closed = true;
+    // Mail still being sent ends at once, recorded as failed; nothing new starts.
+    if (m_engine)
+        m_engine->quit();
     if (m_tray)
         m_tray->removeTrayIcon();
     saveState();
