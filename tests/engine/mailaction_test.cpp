@@ -472,6 +472,29 @@ TEST_F(MailActionTest, AStartThatCameDueWhileTheLoopWasHeldIsMadeLate)
     EXPECT_EQ(logLines().filter(u" late: "_s).size(), 2);
 }
 
+// A job at listed minutes that its rule started before the hold is not started again for
+// that minute; one whose minute passed unseen within the hold starts late.
+TEST_F(MailActionTest, AHoldAcrossAMinuteChangeStartsAListedMinuteOnce)
+{
+    settings.setBoolean(settings::LogJobStarts, true);
+    job(u"AtZero"_s, 0, {{u"sProgram"_s, u"/bin/zero"_s}, {u"iCustomTimeType"_s, u"1"_s},
+        {u"sCustomTime0"_s, u"0"_s}});
+    job(u"AtOne"_s, 0, {{u"sProgram"_s, u"/bin/one"_s}, {u"iCustomTimeType"_s, u"1"_s},
+        {u"sCustomTime0"_s, u"1"_s}});
+    clock.set(at(9, 59, 59));
+    start();
+    runUntil(at(10, 0, 10));
+    ASSERT_EQ(starts(u"/bin/zero"_s), 1);
+    for (const auto &p : launcher.processes())
+        if (p.running)
+            launcher.finish(p.handle, 0);
+    clock.set(at(10, 2, 20)); // nothing ticked from 10:00:10 on
+    runUntil(at(10, 2, 30));
+    EXPECT_EQ(starts(u"/bin/zero"_s), 1) << logLines().join(u'\n').toStdString();
+    EXPECT_EQ(starts(u"/bin/one"_s), 1);
+    EXPECT_EQ(logLines().filter(u"Job: AtOne starts "_s).size(), 1);
+}
+
 // On the real threads, a send that hangs holds only its own job's mail: another job's
 // notification goes past it, and the hanging job is recorded when its send ends.
 TEST_F(MailActionTest, OneHangingSendHoldsNoOtherJobsMail)
