@@ -456,9 +456,12 @@ void MainForm::saveState()
     s.setInteger(settings::PositionWidth, bounds.width());
     s.setInteger(settings::PositionHeight, bounds.height());
     QHeaderView *header = m_ui->ListView1->header();
-    // The last column only fills what the others leave: its stored width stays as it was.
-    for (int i = 0; i + 1 < m_model->columnCount(); ++i)
-        s.writeInteger(Settings::Section::Config, u"iTimedListCol"_s + QString::number(i), header->sectionSize(i));
+    // The last column only fills what the others leave, and a fitted column fits again at
+    // the next start (its cells change): their stored widths stay as they were.
+    for (int i = 0; i + 1 < m_model->columnCount(); ++i) {
+        if (!m_fitColumns.contains(i))
+            s.writeInteger(Settings::Section::Config, u"iTimedListCol"_s + QString::number(i), header->sectionSize(i));
+    }
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

@@ -514,6 +514,12 @@ TEST_F(MainFormTest, TheJobListOpensReadableAndUsesStoredWidths)
     EXPECT_TRUE(header->stretchLastSection());
     EXPECT_EQ(header->sectionPosition(last) + header->sectionSize(last),
         std::max(list->viewport()->width(), header->length()));
+    // A fitted width is not stored: the column fits its cells again at the next start.
+    header->resizeSection(1, 80); // dragged: stored
+    form->closeWithoutQuestions();
+    EXPECT_FALSE(settings.contains(Settings::Section::Config, u"iTimedListCol0"_s));
+    EXPECT_EQ(settings.timedListColumn(1), 80);
+    EXPECT_EQ(settings.timedListColumn(2), 70);
 }
 
 TEST_F(MainFormTest, ACutCellShowsItsWholeTextAsATooltip)

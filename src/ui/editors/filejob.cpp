@@ -85,7 +85,8 @@ FileJob::FileJob(const EditorContext &context, const QString &jobName, QWidget *
     targetRow->addWidget(browse);
     targetRow->addWidget(folder);
     grid->addLayout(targetRow, 4, 0, 1, 4);
-    grid->setColumnStretch(1, 1);
+    // The typed source takes the room beside its label.
+    grid->setColumnStretch(2, 1);
     setActivityWidget(group);
 
     connect(add, &QPushButton::clicked, this, [this] {
