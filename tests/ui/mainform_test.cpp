@@ -636,12 +636,16 @@ TEST_F(MainFormTest, ADoubleClickOnASelectedRowOpensTheEditorAndNoRenameField)
     form->selectKey(u"One"_s);
     QTreeView *list = form->listView();
     const QPoint at = list->visualRect(form->jobList()->index(0, 0)).center();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::qWait(QApplication::doubleClickInterval() + 200); // a click, not a double-click
-    QTest::qWait(50);
-    list->setFocus();
-    if (QWidget *rename = list->viewport()->findChild<QLineEdit *>())
-        QTest::keyClick(rename, Qt::Key_Escape);
+    QWidget *rename = list->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(rename, nullptr); // a click on the selected caption renames
+    QTest::keyClick(rename, Qt::Key_Escape);
+    QApplication::processEvents();
+    // A user's double-click: press and release, then the second press that makes it double.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::qWait(QApplication::doubleClickInterval() + 200);
     EXPECT_EQ(editors.calls.size(), 1);
