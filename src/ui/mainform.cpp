@@ -579,6 +579,7 @@ void MainForm::loadLog()
         text.chop(1);
     m_ui->RichEdit1->setPlainText(text);
     m_ui->RichEdit1->moveCursor(QTextCursor::End);
+    m_ui->RichEdit1->moveCursor(QTextCursor::StartOfBlock);
 }
 
 void MainForm::reloadLog() { loadLog(); }
@@ -987,11 +988,30 @@ void MainForm::showWhatsThis(QWidget *button, int helpNumber)
 
 void MainForm::logLineAdded(const QString &line)
 {
+    QPlainTextEdit *view = m_ui->RichEdit1;
+    const QTextCursor cursor = view->textCursor();
+    const bool following
+        = !cursor.hasSelection() && cursor.blockNumber() == view->document()->blockCount() - 1;
+    const int left = view->horizontalScrollBar()->value();
+    view->appendPlainText(line);
+    if (following)
+        putCursorAtLastLineStart(view);
     // Appending follows a long line sideways; the dates at the start must stay in view.
-    QScrollBar *sideways = m_ui->RichEdit1->horizontalScrollBar();
-    const int left = sideways->value();
-    m_ui->RichEdit1->appendPlainText(line);
-    sideways->setValue(left);
+    view->horizontalScrollBar()->setValue(left);
+}
+
+void MainForm::putCursorAtLastLineStart(QPlainTextEdit *view)
+{
+    // Showing the page scrolls to the cursor: at the end of a long line it would take every
+    // date out of view. Moving it scrolls nothing itself.
+    const int top = view->verticalScrollBar()->value();
+    const int left = view->horizontalScrollBar()->value();
+    QTextCursor cursor = view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    view->setTextCursor(cursor);
+    view->verticalScrollBar()->setValue(top);
+    view->horizontalScrollBar()->setValue(left);
 }
 
 void MainForm::showStatus(const QString &text) { m_status->setText(text); }

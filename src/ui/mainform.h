@@ -169,6 +169,8 @@ public slots:
     void printSetup();
 
     void buildColumns();
+    // The log view's cursor to the start of its newest line, without scrolling.
+    static void putCursorAtLastLineStart(QPlainTextEdit *view);
     // Widens the columns without a stored width to their header and cells.
     void fitColumns();
     void refreshJobList();

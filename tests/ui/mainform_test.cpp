@@ -659,19 +659,27 @@ TEST_F(MainFormTest, ADoubleClickOnASelectedRowOpensTheEditorAndNoRenameField)
 TEST_F(MainFormTest, AppendingALongLogLineKeepsTheLogScrolledWhereTheUserLeftIt)
 {
     open();
-    form->showOnPage(true);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QPlainTextEdit *view = form->logView();
-    view->resize(300, 200);
-    QApplication::processEvents();
     QScrollBar *sideways = view->horizontalScrollBar();
+    // Lines come while the Scheduler page shows; the Log page then opens at their dates.
+    form->showOnPage(false);
     form->logLineAdded(u"12/13/2026 05:00:00 "_s + QString(400, u'x'));
-    form->logLineAdded(u"12/13/2026 05:00:01 short"_s);
-    QApplication::processEvents();
+    form->logLineAdded(u"12/13/2026 05:00:01 "_s + QString(300, u'z'));
+    form->showOnPage(true);
+    QTest::qWait(50);
     ASSERT_GT(sideways->maximum(), 0);
     EXPECT_EQ(sideways->value(), 0);
-    sideways->setValue(40); // the user's own position stays too
+    // Appending while it shows keeps the position too, also one the user chose.
     form->logLineAdded(u"12/13/2026 05:00:02 "_s + QString(500, u'y'));
-    QApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_EQ(sideways->value(), 0);
+    sideways->setValue(40);
+    form->logLineAdded(u"12/13/2026 05:00:03 "_s + QString(500, u'w'));
+    form->showOnPage(false);
+    form->showOnPage(true);
+    QTest::qWait(50);
     EXPECT_EQ(sideways->value(), 40);
 }
 
