@@ -143,6 +143,7 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
         if (!queue.isFull())
             return false;
         host.showStatus(EngineText::queueFull());
+        host.setJobsToday(queue.count());
         return true;
     };
     queue.keepSurvivors();
@@ -165,6 +166,7 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
     if (host.isMiniWindowVisible())
         host.setMiniJobCount(EngineText::jobsToday(queue.count()));
     host.showStatus(EngineText::jobsInQueue(queue.count()));
+    host.setJobsToday(queue.count());
     m_dataVersion = m_context.store.changeCounter();
 }
 
@@ -245,5 +247,6 @@ bool QueueBuilder::appendOnRequest(const QString &key, const QString &name)
     queue.append();
     load(queue.count() - 1, key);
     queue[queue.count() - 1].runNow = true;
+    m_context.host.setJobsToday(queue.count());
     return true;
 }

@@ -98,7 +98,7 @@ TEST_F(EngineTest, StartOfDayLinesAndTheQueueCountTexts)
 struct MessageRecorder : LogSink
 {
     QStringList messages;
-    void logLineAdded(const QString &line) override { messages.append(line.section(u' ', 2)); }
+    void logLineAdded(const QString &line, LogLevel) override { messages.append(line.section(u' ', 2)); }
 };
 
 TEST_F(EngineTest, AStoreThatCannotBeReadAtStartOfDayKeepsTheQueueAndIsReadAgain)

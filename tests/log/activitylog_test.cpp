@@ -24,7 +24,7 @@ namespace {
 struct RecordingSink : LogSink
 {
     QStringList lines;
-    void logLineAdded(const QString &line) override { lines.append(line); }
+    void logLineAdded(const QString &line, LogLevel) override { lines.append(line); }
 };
 
 class ActivityLogTest : public ::testing::Test

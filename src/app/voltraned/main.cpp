@@ -3,7 +3,8 @@
 
 // voltraned: the scheduler without a desktop. Runs the engine on its timer, echoes every
 // log line to standard output, ends on SIGTERM or SIGINT and leaves running programs running;
-// SIGHUP reads the settings and the job list again.
+// SIGHUP reads the settings and the job list again. Under systemd it reports its readiness,
+// status and stop, and keeps the watchdog fed from its event loop.
 
 #include "consolehost.h"
 #include "engine/engine.h"
@@ -20,6 +21,7 @@
 #include "platform/programoptions.h"
 #include "platform/registry.h"
 #include "platform/signalwatcher.h"
+#include "platform/systemdservice.h"
 #include "store/jobstore.h"
 #include "store/settings.h"
 
@@ -68,7 +70,8 @@ int main(int argc, char *argv[])
     Settings settings(registry);
     JobStore store(registry);
     SystemClock clock;
-    ConsoleHost host;
+    SystemdService service;
+    ConsoleHost host(service);
     ActivityLog log(settings, clock);
     log.setSink(&host);
     PosixProcessLauncher launcher;
@@ -87,9 +90,11 @@ int main(int argc, char *argv[])
     if (startupJobs.run())
         engine.refreshJobList();
     engine.setFirstShow(false);
+    service.ready();
 
     // Mail still being sent ends at once, recorded as failed; nothing new starts.
-    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&engine] {
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&engine, &service] {
+        service.stopping();
         engine.quit();
         QCoreApplication::quit();
     });

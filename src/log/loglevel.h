@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#pragma once
+
+// How much a log line matters. The values are syslog's priorities, which the journal
+// shows and filters by.
+enum class LogLevel {
+    Failure = 3,
+    Warning = 4,
+    Info = 6,
+    Debug = 7,
+};
