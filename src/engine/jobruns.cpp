@@ -68,7 +68,7 @@ JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &buil
 // Mail still going ends while the runs it belongs to can still be recorded.
 JobRuns::~JobRuns() { quit(); }
 
-void JobRuns::log(const QString &line) { m_context.log.logMessage(line); }
+void JobRuns::log(const QString &line, LogLevel level) { m_context.log.logMessage(line, level); }
 
 void JobRuns::flushRecords() { m_records->flush(); }
 
@@ -202,7 +202,7 @@ void JobRuns::launch(int index)
         e.process = handle;
     } else {
         e.runState = QueueEntry::Complete;
-        log(EngineText::failedToStart(job.name, commandLine));
+        log(EngineText::failedToStart(job.name, commandLine), LogLevel::Failure);
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
     }
@@ -267,7 +267,8 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         std::tie(success, reason) = m_evaluate(job.key, exitCode);
     if (categories.jobEnds)
         log(success ? EngineText::endedSuccessfully(job.name, exitCode)
-                    : EngineText::endedFailed(job.name, reason));
+                    : EngineText::endedFailed(job.name, reason),
+            outcomeLevel(success));
     const Stamp now(m_context.clock.now());
     m_records->record(job.key, {{u"sLastEndDate"_s, now.date}, {u"sLastEndTime"_s, now.time},
         {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
@@ -327,7 +328,7 @@ bool JobRuns::RunPostJobAction(const QString &job, int code, const QString &targ
             if (categories.jobStarts)
                 log(EngineText::invokedJob(job, target));
         } else {
-            log(EngineText::failedToInvokeJob(job, target));
+            log(EngineText::failedToInvokeJob(job, target), LogLevel::Failure);
         }
         return false;
     }
@@ -347,7 +348,7 @@ bool JobRuns::RunPostJobAction(const QString &job, int code, const QString &targ
         if (categories.jobStarts)
             log(EngineText::kickedOffProgram(job, target));
     } else {
-        log(EngineText::failedToKickOff(job, target));
+        log(EngineText::failedToKickOff(job, target), LogLevel::Failure);
         if (categories.debugInfo)
             log(EngineText::failedToStartReason(job, reason));
     }
@@ -381,12 +382,12 @@ void JobRuns::applyTermination(int index, const TickTime &t)
     const int level = m_context.store.readInteger(e.key, u"iTerminationLevel"_s, 0);
     if (m_context.launcher.terminate(*e.process)) {
         if (categories.jobEnds)
-            log(EngineText::scheduledTermination(e.jobName, level));
+            log(EngineText::scheduledTermination(e.jobName, level), LogLevel::Failure);
         if (categories.debugInfo)
             log(EngineText::forcedTermination(e.jobName, index));
         e.process.reset();
         e.runState = QueueEntry::Complete;
     } else {
-        log(EngineText::terminationFailed(e.jobName));
+        log(EngineText::terminationFailed(e.jobName), LogLevel::Failure);
     }
 }

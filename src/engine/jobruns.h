@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "log/loglevel.h"
 #include "engine/jobref.h"
 
 #include <QHash>
@@ -75,7 +76,7 @@ private:
     void launch(int index);
     void endProgramRun(int index, int exitCode, std::optional<int> signal);
     void applyTermination(int index, const TickTime &t);
-    void log(const QString &line);
+    void log(const QString &line, LogLevel level = LogLevel::Info);
 
     EngineContext &m_context;
     const JobRows &m_rows;

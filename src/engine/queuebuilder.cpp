@@ -71,7 +71,7 @@ void QueueBuilder::startOfDay(StartOfDayKind kind, const QDateTime &now)
         // it is, and the next tick tries again.
         m_lastStartOfDayDay = previousDay;
         if (m_context.categories().debugInfo && !m_unreadKind)
-            m_context.log.logMessage(EngineText::startOfDayUnread());
+            m_context.log.logMessage(EngineText::startOfDayUnread(), LogLevel::Warning);
         m_unreadKind = kind;
         return;
     }

@@ -41,7 +41,7 @@ TimerLoop::TimerLoop(EngineContext &context, QueueBuilder &builder, JobRuns &run
 {
 }
 
-void TimerLoop::log(const QString &line) { m_context.log.logMessage(line); }
+void TimerLoop::log(const QString &line, LogLevel level) { m_context.log.logMessage(line, level); }
 
 void TimerLoop::tick()
 {
@@ -70,10 +70,10 @@ void TimerLoop::tick()
         }
     } catch (const std::exception &error) {
         if (categories.debugInfo)
-            log(EngineText::actionError(QString(), QString::fromLocal8Bit(error.what())));
+            log(EngineText::actionError(QString(), QString::fromLocal8Bit(error.what())), LogLevel::Failure);
     } catch (...) {
         if (categories.debugInfo)
-            log(EngineText::actionError(QString(), u"unknown error"_s));
+            log(EngineText::actionError(QString(), u"unknown error"_s), LogLevel::Failure);
     }
 }
 
@@ -141,11 +141,11 @@ void TimerLoop::walk(const TickTime &t, bool minuteChanged)
             treat(i, t, minuteChanged);
         } catch (const std::exception &error) {
             if (m_context.categories().debugInfo)
-                log(EngineText::actionError(job, QString::fromLocal8Bit(error.what())));
+                log(EngineText::actionError(job, QString::fromLocal8Bit(error.what())), LogLevel::Failure);
             return;
         } catch (...) {
             if (m_context.categories().debugInfo)
-                log(EngineText::actionError(job, u"unknown error"_s));
+                log(EngineText::actionError(job, u"unknown error"_s), LogLevel::Failure);
             return;
         }
     }
@@ -179,14 +179,14 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     const Prestart::Result prestart = m_prestart.CheckPrestart(Job { e.key, e.jobName });
     if (!prestart.passed) {
         if (categories.jobPrestarts)
-            log(EngineText::prestartFailed(job));
+            log(EngineText::prestartFailed(job), LogLevel::Failure);
         return;
     }
     if (categories.jobPrestarts)
         log(EngineText::prestartPassed(job));
 
     if (late && categories.jobStarts)
-        log(EngineText::startsLate(job, late->now.secsTo(t.now)));
+        log(EngineText::startsLate(job, late->now.secsTo(t.now)), LogLevel::Warning);
     if (!byRequest)
         m_ruleStarts.note(e, late.value_or(t), m_startupMinutes);
     e.runState = QueueEntry::Active;

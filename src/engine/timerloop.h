@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "log/loglevel.h"
 #include "engine/latestarts.h"
 #include "engine/rulestarts.h"
 
@@ -36,7 +37,7 @@ private:
     void walk(const TickTime &t, bool minuteChanged);
     void treat(int index, const TickTime &t, bool minuteChanged);
     bool decideStart(int index, const TickTime &t);
-    void log(const QString &line);
+    void log(const QString &line, LogLevel level = LogLevel::Info);
 
     EngineContext &m_context;
     QueueBuilder &m_builder;

@@ -11,3 +11,6 @@ enum class LogLevel {
     Info = 6,
     Debug = 7,
 };
+
+// The level of a line that reports an outcome: information, or a failure.
+constexpr LogLevel outcomeLevel(bool succeeded) { return succeeded ? LogLevel::Info : LogLevel::Failure; }
