@@ -11,6 +11,9 @@
 #include "support/tempprofile.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -220,6 +223,30 @@ TEST(VoltranedSystemd, LinesOnTheJournalStreamCarryTheirPriority)
         const qsizetype lineStart = out.lastIndexOf('\n', at) + 1;
         EXPECT_EQ(out.mid(lineStart, 3), c.priority) << out.mid(lineStart, at - lineStart + 60).constData();
     }
+}
+
+// The unit as installed, with its manual page where man finds it, passes systemd's own check.
+TEST(VoltranedSystemd, TheUnitVerifies)
+{
+    const QString analyze = QStandardPaths::findExecutable(u"systemd-analyze"_s);
+    if (analyze.isEmpty())
+        GTEST_SKIP() << "systemd-analyze is not installed (systemd)";
+    TempProfile profile;
+    QByteArray unit = readFile(QStringLiteral(DIST_DIR "/voltraned.service.in"));
+    unit.replace("@HALVORN_BINDIR@", QFileInfo(QStringLiteral(VOLTRANED)).absolutePath().toUtf8());
+    const QString unitPath = profile.path(u"voltraned.service"_s);
+    writeFile(unitPath, unit);
+    QDir().mkpath(profile.path(u"man/man1"_s));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DIST_DIR "/man/voltraned.1"), profile.path(u"man/man1/voltraned.1"_s)));
+
+    QProcess verify;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"MANPATH"_s, profile.path(u"man"_s));
+    verify.setProcessEnvironment(environment);
+    verify.start(analyze, {u"verify"_s, unitPath});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.exitCode(), 0) << verify.readAllStandardError().constData();
+    EXPECT_EQ(verify.readAllStandardError(), QByteArray());
 }
 
 } // namespace
