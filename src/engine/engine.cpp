@@ -46,3 +46,33 @@ void Engine::refreshJobList() { m_builder.refreshJobList(m_context.clock.now().d
 void Engine::buildQueue() { m_builder.buildQueue(m_context.clock.now().date()); }
 
 JobRow Engine::rowOf(const QString &name) { return m_rows.rowOf(m_context.store.values(name)); }
+
+NextStartState Engine::nextStartState(
+    const QString &key, const QString &jobName, bool hold, int jobType) const
+{
+    NextStartState state;
+    state.suspended = m_loop.isSuspended();
+    state.startupMinutes = m_loop.startupMinuteCount();
+    QString name = jobName;
+    if (const int index = m_queue.findKey(key); index >= 0 && m_queue[index].inUse) {
+        const QueueEntry &e = m_queue[index];
+        state.runState = e.runState;
+        state.waitCounter = e.waitCounter;
+        state.hold = e.hold;
+        state.jobType = e.jobType;
+        name = e.jobName;
+    } else {
+        state.queued = false;
+        state.hold = hold;
+        state.jobType = jobType;
+    }
+    state.startedAfterStartup = m_loop.ruleStarts().startedAfterStartup(name);
+    state.ruleMinutes = m_loop.ruleStarts().minutesOf(name);
+    return state;
+}
+
+const Schedule &Engine::scheduleOf(const QString &key, const Schedule &stored) const
+{
+    const int index = m_queue.findKey(key);
+    return index >= 0 && m_queue[index].inUse ? m_queue[index].schedule : stored;
+}

@@ -7,6 +7,7 @@
 #include "engine/jobrow.h"
 #include "engine/jobruns.h"
 #include "engine/jobrows.h"
+#include "engine/nextstart.h"
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
 #include "engine/timerloop.h"
@@ -94,6 +95,13 @@ public:
     TimerQueue &queue() { return m_queue; }
     qint64 startupMinuteCount() const { return m_loop.startupMinuteCount(); }
     const QStringList &jobNames() const { return m_builder.jobNames(); }
+
+    // What the loop holds now about the job stored under `key` (named `jobName`), for its
+    // next start; `hold` and `jobType` are the job's own, used when it is not queued.
+    NextStartState nextStartState(const QString &key, const QString &jobName, bool hold,
+        int jobType) const;
+    // The schedule the loop goes by for that job: its queue entry's, else `stored`.
+    const Schedule &scheduleOf(const QString &key, const Schedule &stored) const;
 
     // The row of one job as the list shows it.
     JobRow rowOf(const QString &name);

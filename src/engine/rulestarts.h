@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -21,6 +22,11 @@ public:
     // start-up, at all).
     bool startedIn(const QueueEntry &entry, const TickTime &t) const;
     void note(const QueueEntry &entry, const TickTime &t);
+
+    // What the rules remember of a job, for its next start: the minutes of its starts by a
+    // fixed or listed time, and whether it has started after start-up.
+    QList<qint64> minutesOf(const QString &job) const { return m_minutes.value(job).values(); }
+    bool startedAfterStartup(const QString &job) const { return m_afterStartup.contains(job); }
 
 private:
     static qint64 minuteStamp(const TickTime &t);
