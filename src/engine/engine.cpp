@@ -56,6 +56,7 @@ NextStartState Engine::nextStartState(
     QString name = jobName;
     if (const int index = m_queue.findKey(key); index >= 0 && m_queue[index].inUse) {
         const QueueEntry &e = m_queue[index];
+        state.queued = true;
         state.runState = e.runState;
         state.waitCounter = e.waitCounter;
         state.hold = e.hold;
