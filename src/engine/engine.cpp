@@ -17,6 +17,9 @@ Engine::Engine(const Services &services)
       m_runs(m_context, m_rows, m_builder, m_prestart),
       m_loop(m_context, m_builder, m_runs, m_prestart)
 {
+    m_nextRuns.setLoop(&m_loop);
+    m_rows.setNextRuns(&m_nextRuns);
+    m_builder.setNextRuns(&m_nextRuns);
 }
 
 Engine::~Engine() = default;
@@ -46,31 +49,6 @@ void Engine::refreshJobList() { m_builder.refreshJobList(m_context.clock.now().d
 void Engine::buildQueue() { m_builder.buildQueue(m_context.clock.now().date()); }
 
 JobRow Engine::rowOf(const QString &name) { return m_rows.rowOf(m_context.store.values(name)); }
-
-NextStartState Engine::nextStartState(
-    const QString &key, const QString &jobName, bool hold, int jobType) const
-{
-    NextStartState state;
-    state.suspended = m_loop.isSuspended();
-    state.startupMinutes = m_loop.startupMinuteCount();
-    QString name = jobName;
-    if (const int index = m_queue.findKey(key); index >= 0 && m_queue[index].inUse) {
-        const QueueEntry &e = m_queue[index];
-        state.queued = true;
-        state.runState = e.runState;
-        state.waitCounter = e.waitCounter;
-        state.hold = e.hold;
-        state.jobType = e.jobType;
-        name = e.jobName;
-    } else {
-        state.queued = false;
-        state.hold = hold;
-        state.jobType = jobType;
-    }
-    state.startedAfterStartup = m_loop.ruleStarts().startedAfterStartup(name);
-    state.ruleMinutes = m_loop.ruleStarts().minutesOf(name);
-    return state;
-}
 
 const Schedule &Engine::scheduleOf(const QString &key, const Schedule &stored) const
 {

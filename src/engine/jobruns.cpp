@@ -148,7 +148,7 @@ void JobRuns::endNonProgramRun(const Job &job, bool result)
     if (index >= 0)
         m_context.queue[index].runState = QueueEntry::Complete;
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
-        result ? EngineText::successful() : EngineText::failed(), true));
+        result ? EngineText::successful() : EngineText::failed(), true, job.key));
 }
 
 void JobRuns::launch(int index)
@@ -189,7 +189,7 @@ void JobRuns::launch(int index)
     }
 
     if (handle) {
-        m_context.host.updateJobRow(job.key, m_rows.runStarted(now.both()));
+        m_context.host.updateJobRow(job.key, m_rows.runStarted(now.both(), job.key));
         if (m_context.categories().jobStarts)
             log(EngineText::startedOk(job.name, commandLine));
         e.process = handle;
@@ -251,7 +251,7 @@ void JobRuns::endProgramRun(int index, int exitCode)
         transaction.commit();
     }
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
-        success ? EngineText::successful() : EngineText::failedBecause(reason), false));
+        success ? EngineText::successful() : EngineText::failedBecause(reason), false, job.key));
     if (notify)
         m_mailActions->NotifyJob(job, false, success);
     runPostAction(job, success);

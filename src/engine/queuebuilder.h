@@ -14,6 +14,7 @@
 
 struct EngineContext;
 class JobRows;
+class NextRuns;
 
 enum class StartOfDayKind { Automatic = 0, Forced = 1, StartUp = 2 };
 
@@ -42,6 +43,8 @@ public:
     bool startOnRequest(const QString &name);
 
     const QStringList &jobNames() const { return m_jobNames; }
+    // Forgotten at each refresh of the rows, which asks about every job again. Not owned.
+    void setNextRuns(NextRuns *nextRuns) { m_nextRuns = nextRuns; }
 
 private:
     void buildQueue(const JobStore::Snapshot &jobs, const QDate &today);
@@ -49,6 +52,7 @@ private:
 
     EngineContext &m_context;
     const JobRows &m_rows;
+    NextRuns *m_nextRuns = nullptr;
     QStringList m_jobNames;
     int m_lastStartOfDayDay = 0;
     int m_lastPurgeDay = 0;

@@ -19,6 +19,7 @@
 #include "ui/jobeditorfactory.h"
 #include "ui/joblistmodel.h"
 #include "ui/mainformtext.h"
+#include "ui/presencetext.h"
 #include "ui/newjobform.h"
 #include "ui/trayhooks.h"
 #include "ui/whatsthispopup.h"
@@ -318,7 +319,8 @@ void MainForm::readListSettings()
     m_minimizeToTray = s.boolean(settings::MinimizeToSysTray);
     // Read with the engine's own copy, so that the columns and the engine's cells agree.
     const Setting *flags[JobListModel::OptionalCount] = {&settings::ListStatus, &settings::ListSchedule,
-        &settings::ListProgram, &settings::ListLastStart, &settings::ListLastEnd, &settings::ListLastStatus};
+        &settings::ListProgram, &settings::ListLastStart, &settings::ListLastEnd, &settings::ListLastStatus,
+        &settings::ListNextRun};
     for (int c = 0; c < JobListModel::OptionalCount; ++c)
         m_columns[c] = s.boolean(*flags[c]);
 }
@@ -597,6 +599,7 @@ void MainForm::applyRows(QList<JobListModel::Row> keyed)
     const QStringList selected = selectedKeys();
     const QString current = currentKey();
     m_model->setRows(std::move(keyed));
+    showNextStart();
     if (m_sortColumn >= 0)
         m_model->sort(m_sortColumn, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     QItemSelectionModel *sel = m_ui->ListView1->selectionModel();
@@ -613,7 +616,21 @@ void MainForm::applyRows(QList<JobListModel::Row> keyed)
     updateButtons();
 }
 
-void MainForm::updateJobRow(const QString &job, const RowUpdate &update) { m_model->update(job, update); }
+void MainForm::updateJobRow(const QString &job, const RowUpdate &update)
+{
+    m_model->update(job, update);
+    if (update.nextRun)
+        showNextStart();
+}
+
+void MainForm::showNextStart()
+{
+    if (!m_tray)
+        return;
+    const auto first = m_engine->firstNextStart();
+    m_tray->setNextStart(first ? PresenceText::nextStart(first->job, NextRuns::cell(first->start))
+                               : PresenceText::noNextStart());
+}
 
 QStringList MainForm::selectedKeys() const
 {
@@ -730,6 +747,9 @@ void MainForm::setHold(bool hold)
         if (queue[i].inUse && queue[i].jobName == key)
             queue[i].hold = hold;
     }
+    RowUpdate next;
+    next.nextRun = m_engine->nextRunCell(key);
+    updateJobRow(key, next);
 }
 
 void MainForm::holdJob() { setHold(true); }

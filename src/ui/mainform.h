@@ -163,6 +163,8 @@ public slots:
     void printSetup();
 
     void buildColumns();
+    // The tray's tip and the mini window's hint name the next job to start.
+    void showNextStart();
     void refreshJobList();
     // After another process changed the settings (SIGHUP): as after an accepted
     // configuration dialog.
@@ -232,7 +234,7 @@ private:
     bool m_noQuestions = false;
     bool m_closed = false;
     bool m_minimizeToTray = true;
-    bool m_columns[JobListModel::OptionalCount] = {true, true, true, true, true, true};
+    bool m_columns[JobListModel::OptionalCount] = {true, true, true, true, true, true, true};
     int m_sortColumn = -1;
     bool m_sortAscending = true;
     // Rows that arrived while a caption was being edited; applied when the edit ends.

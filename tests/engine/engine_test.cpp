@@ -82,7 +82,8 @@ TEST_F(EngineTest, StartOfDayLinesAndTheQueueCountTexts)
     EXPECT_EQ(engine->queue().count(), 0);
     engine->startOfDay(Engine::StartOfDayKind::Forced);
     EXPECT_EQ(logLines().value(1), u"Forced Start of day procedure. There are 1 jobs for this day."_s);
-    EXPECT_EQ(host.statuses.last(), u"1 job in todays timer queue"_s);
+    // With the day's first start after the Part's count.
+    EXPECT_EQ(host.statuses.last(), u"1 job in todays timer queue, first: A at 10:00:00"_s);
     ASSERT_EQ(host.jobRowSets.last().size(), 3);
     EXPECT_EQ(host.jobRowSets.last()[1].cells.value(0), u"demand"_s);
 
