@@ -36,6 +36,14 @@ NextStartState NextRuns::stateOf(const QString &key, const QString &jobName, boo
         state.startupMinutes = m_loop->startupMinuteCount();
         state.startedAfterStartup = m_loop->ruleStarts().startedAfterStartup(name);
         state.ruleMinutes = m_loop->ruleStarts().minutesOf(name);
+        // Before the first tick (the list at start-up): that tick counts a change of minute
+        // at once, whatever the minute.
+        if (state.startupMinutes == 0) {
+            state.startupMinutes = 1;
+            ++state.waitCounter;
+            if (state.runState == QueueEntry::Complete)
+                state.runState = QueueEntry::Waiting;
+        }
     }
     return state;
 }
