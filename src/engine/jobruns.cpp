@@ -195,6 +195,11 @@ void JobRuns::launch(int index)
         e.process = handle;
     } else {
         e.runState = QueueEntry::Complete;
+        if (const auto next = m_rows.nextRunOf(job.key)) {
+            RowUpdate update;
+            update.nextRun = next;
+            m_context.host.updateJobRow(job.key, update);
+        }
         log(EngineText::failedToStart(job.name, commandLine));
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
