@@ -18,7 +18,7 @@ NextStartState NextRuns::stateOf(const QString &key, const QString &jobName, boo
     NextStartState state;
     QString name = jobName;
     const TimerQueue &queue = m_context.queue;
-    if (const int index = queue.findKey(key); index >= 0 && queue[index].inUse) {
+    if (const int index = queueIndexOf(key); index >= 0 && queue[index].inUse) {
         const QueueEntry &e = queue[index];
         state.queued = true;
         state.runState = e.runState;
@@ -61,8 +61,8 @@ std::optional<NextStart> NextRuns::of(const QString &key, const JobValues &job, 
     const QString name = job.text(u"sJobName"_s);
     if (name.isEmpty())
         return std::nullopt;
-    const qint64 now = m_context.clock.now().toSecsSinceEpoch();
-    const int index = m_context.queue.findKey(key);
+    const qint64 now = this->now();
+    const int index = queueIndexOf(key);
     const bool queued = index >= 0 && m_context.queue[index].inUse;
     const Schedule &schedule = queued ? m_context.queue[index].schedule : stored;
     const NextStartState state
@@ -96,9 +96,38 @@ void NextRuns::remember(const QString &key, const QString &name, const std::opti
 std::optional<NextRuns::First> NextRuns::first() const
 {
     std::optional<First> best;
-    const qint64 now = m_context.clock.now().toSecsSinceEpoch();
+    const qint64 now = this->now();
     for (const First &f : m_known)
         if (f.start.utc >= now - 1 && (!best || f.start.utc < best->start.utc))
             best = f;
     return best;
+}
+
+void NextRuns::beginRefresh()
+{
+    m_known.clear();
+    m_refreshNow = m_context.clock.now().toSecsSinceEpoch();
+    QHash<QString, int> index;
+    const TimerQueue &queue = m_context.queue;
+    for (int i = queue.count() - 1; i >= 0; --i) // the first entry of a key wins
+        index.insert(queue[i].key.toUpper(), i);
+    m_queueIndex = std::move(index);
+}
+
+void NextRuns::endRefresh()
+{
+    m_queueIndex.reset();
+    m_refreshNow.reset();
+}
+
+int NextRuns::queueIndexOf(const QString &key) const
+{
+    if (m_queueIndex)
+        return m_queueIndex->value(key.toUpper(), -1);
+    return m_context.queue.findKey(key);
+}
+
+qint64 NextRuns::now() const
+{
+    return m_refreshNow ? *m_refreshNow : m_context.clock.now().toSecsSinceEpoch();
 }

@@ -42,8 +42,10 @@ public:
         NextStart start;
     };
     std::optional<First> first() const;
-    // A refresh asks about every job again.
-    void forgetAll() { m_known.clear(); }
+    // A refresh asks about every job again, with the queue and the clock as they stand
+    // at its start: looked up once, not once per job.
+    void beginRefresh();
+    void endRefresh();
 
 private:
     const LocalTimeline &timeline(qint64 nowUtc);
@@ -53,4 +55,9 @@ private:
     const TimerLoop *m_loop = nullptr;
     std::optional<LocalTimeline> m_timeline;
     QHash<QString, First> m_known; // by upper-case key
+    // During a refresh: the queue's entries by upper-case key, and the moment.
+    std::optional<QHash<QString, int>> m_queueIndex;
+    std::optional<qint64> m_refreshNow;
+    int queueIndexOf(const QString &key) const;
+    qint64 now() const;
 };

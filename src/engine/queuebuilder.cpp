@@ -112,7 +112,7 @@ bool QueueBuilder::refreshJobList(const QDate &today)
     buildQueue(*jobs, today);
     if (showsRows) {
         if (m_nextRuns)
-            m_nextRuns->forgetAll();
+            m_nextRuns->beginRefresh();
         QList<JobRow> rows;
         rows.reserve(m_jobNames.size());
         for (const QString &name : std::as_const(m_jobNames)) {
@@ -120,6 +120,8 @@ bool QueueBuilder::refreshJobList(const QDate &today)
             if (!row.caption.isEmpty())
                 rows.append(row);
         }
+        if (m_nextRuns)
+            m_nextRuns->endRefresh();
         host.setJobRows(rows);
     }
     return true;
