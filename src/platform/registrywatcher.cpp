@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#include "platform/registrywatcher.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+RegistryWatcher::RegistryWatcher(const QString &path, QObject *parent)
+    : QObject(parent), m_path(path)
+{
+    m_watcher.addPath(QFileInfo(path).absolutePath());
+    watchFiles();
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        // A file replaced or removed leaves the watch: watched again when it is back.
+        watchFiles();
+        Q_EMIT changed();
+    });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        watchFiles();
+        Q_EMIT changed();
+    });
+}
+
+void RegistryWatcher::watchFiles()
+{
+    const QStringList watched = m_watcher.files();
+    for (const QString &file : QStringList{m_path, m_path + u"-wal"_s})
+        if (!watched.contains(file) && QFileInfo::exists(file))
+            m_watcher.addPath(file);
+}
