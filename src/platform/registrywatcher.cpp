@@ -12,15 +12,21 @@ RegistryWatcher::RegistryWatcher(const QString &path, QObject *parent)
 {
     m_watcher.addPath(QFileInfo(path).absolutePath());
     watchFiles();
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
-        // A file replaced or removed leaves the watch: watched again when it is back.
-        watchFiles();
-        Q_EMIT changed();
-    });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        watchFiles();
-        Q_EMIT changed();
-    });
+    // A file replaced or removed leaves the watch: watched again when it is back.
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &RegistryWatcher::tell);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &RegistryWatcher::tell);
+    for (QTimer *timer : {&m_soon, &m_later}) {
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &RegistryWatcher::changed);
+    }
+}
+
+void RegistryWatcher::tell()
+{
+    watchFiles();
+    Q_EMIT changed();
+    m_soon.start(100);
+    m_later.start(1000);
 }
 
 void RegistryWatcher::watchFiles()
