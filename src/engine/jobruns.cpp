@@ -72,6 +72,11 @@ void JobRuns::log(const QString &line, LogLevel level) { m_context.log.logMessag
 
 void JobRuns::flushRecords() { m_records->flush(); }
 
+bool JobRuns::needsLooking() const
+{
+    return m_ending || m_records->hasWaiting() || m_mailActions->worker().outstanding() > 0;
+}
+
 void JobRuns::start(int index)
 {
     const QueueEntry &e = m_context.queue[index];

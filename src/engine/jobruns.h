@@ -60,6 +60,8 @@ public:
 
     // Set once a system job has ended the program: nothing more happens in it.
     bool hasEndedProgram() const { return m_ending; }
+    // Something a later tick must finish: an ended program, mail, records still to write.
+    bool needsLooking() const;
 
     // At every tick: the runs whose mail has been sent go on from where they waited.
     void takeMailResults();

@@ -18,6 +18,7 @@
 #include "platform/processlauncher.h"
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +61,8 @@ void TimerLoop::tick()
         m_runs.flushRecords();
         // The tick's own time: every look at the local clock costs a check of the zone file.
         m_builder.startOfDay(StartOfDayKind::Automatic, t.now);
-        m_lateStarts.beginWalk(t, m_context.options.timerInterval);
+        const qint64 allowedGap = std::exchange(m_allowedGapMs, 0);
+        m_lateStarts.beginWalk(t, int(std::max<qint64>(m_context.options.timerInterval, allowedGap)));
         if (!m_suspended) {
             m_runs.takeMailResults();
             m_trayFrame = (m_trayFrame + 1) % 8;
