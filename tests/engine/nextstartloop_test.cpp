@@ -6,6 +6,7 @@
 #include "engine/nextstart.h"
 #include "engine/schedule.h"
 #include "engine/ticktimer.h"
+#include "support/localzone.h"
 #include "support/schedulerfixture.h"
 
 #include <QDir>
@@ -23,27 +24,6 @@ using namespace Qt::StringLiterals;
 // that second, and no start predicted that the loop did not make.
 
 namespace {
-
-class LocalZone
-{
-public:
-    explicit LocalZone(const QByteArray &zone) : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_old.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
 
 // Thousands of runs are recorded: the registry in memory where there is such a folder.
 QString memoryFolder()
