@@ -41,8 +41,5 @@ for i in $(seq 0 $((JOBS - 1))); do
     awk -v e="$exited" -v r="$recorded" 'BEGIN {printf "%.1f\n", (r - e) * 1000}' | tee -a "$TMP/latencies" \
         | sed "s/^/run $i: end recorded /; s/$/ ms after the exit/"
 done
-sort -n "$TMP/latencies" | awk '{v[NR] = $1} END {
-    if (NR == 0) { print "no end recorded"; exit 1 }
-    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "runs: %d  median: %.1f ms  max: %.1f ms\n", NR, m, v[NR] }'
+summarize runs "no end recorded"
 echo "(load: $(cut -d' ' -f1-3 /proc/loadavg))"

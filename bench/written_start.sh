@@ -32,7 +32,4 @@ for i in $(seq 0 $((RUNS - 1))); do
     awk -v s="$s" -v d="$due" 'BEGIN {printf "%.1f\n", (s - d) * 1000}' | tee -a "$TMP/latencies" \
         | sed "s/^/job $i: started /; s/$/ ms after its due second/"
 done
-sort -n "$TMP/latencies" | awk '{v[NR] = $1} END {
-    if (NR == 0) { print "no job started"; exit 1 }
-    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "jobs: %d  median: %.1f ms  max: %.1f ms\n", NR, m, v[NR] }'
+summarize jobs "no job started"
