@@ -12,6 +12,7 @@
 #include "engine/mailactions.h"
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
+#include "engine/runnotices.h"
 #include "engine/runrecords.h"
 #include "engine/successevaluator.h"
 #include "engine/systemactions.h"
@@ -54,8 +55,11 @@ JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &buil
       m_fileActions(std::make_unique<FileActions>(context.store, context.log, context.host)),
       m_mailActions(std::make_unique<MailActions>(context.store, context.settings, context.log,
           context.host, context.options.categories,
-          [&clock = context.clock]() -> QString { return Stamp(clock.now()).both(); }))
+          [&clock = context.clock]() -> QString { return Stamp(clock.now()).both(); })),
+      m_notices(std::make_unique<RunNotices>(context.store, context.settings, context.log,
+          context.clock, context.options.categories))
 {
+    m_notices->setNotifier(context.notifier);
     if (context.session && context.processes)
         m_systemActions = std::make_unique<SystemActions>(context.store, context.log,
             context.host, *context.session, *context.processes);
@@ -164,6 +168,7 @@ void JobRuns::endNonProgramRun(const Job &job, bool result)
         m_context.queue[index].runState = QueueEntry::Complete;
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
         result ? EngineText::successful() : EngineText::failed(), true, job.key));
+    m_notices->runEnded(job, {result ? RunNotices::Outcome::Succeeded : RunNotices::Outcome::Failed});
 }
 
 void JobRuns::launch(int index)
@@ -215,6 +220,7 @@ void JobRuns::launch(int index)
         log(EngineText::failedToStart(job.name, commandLine), LogLevel::Failure);
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
+        m_notices->runEnded(job, {RunNotices::Outcome::CouldNotStart, reason});
     }
     // A program that did not start stays active until its notifications are sent.
     if (notify) {
@@ -284,6 +290,7 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
         success ? EngineText::successful() : EngineText::failedBecause(reason), false, job.key));
+    m_notices->runEnded(job, {success ? RunNotices::Outcome::Succeeded : RunNotices::Outcome::Failed, reason});
     if (!notify) {
         finishProgramRun(job, success);
         return;
@@ -397,6 +404,7 @@ void JobRuns::applyTermination(int index, const TickTime &t)
             log(EngineText::forcedTermination(e.jobName, index));
         e.process.reset();
         e.runState = QueueEntry::Complete;
+        m_notices->runEnded(Job{e.key, e.jobName}, {RunNotices::Outcome::Terminated});
     } else {
         log(EngineText::terminationFailed(e.jobName), LogLevel::Failure);
     }

@@ -21,6 +21,7 @@ class JobActivity;
 class JobRows;
 class MailActions;
 class Prestart;
+class RunNotices;
 class RunRecords;
 class QueueBuilder;
 class SuccessEvaluator;
@@ -45,6 +46,7 @@ public:
     // The work of a job type other than a program; not owned.
     void setActivity(int jobType, JobActivity *activity) { m_activities.insert(jobType, activity); }
     MailActions &mail() { return *m_mailActions; }
+    RunNotices &notices() { return *m_notices; }
     void setSuccessEvaluation(SuccessEvaluation evaluate) { m_evaluate = std::move(evaluate); }
 
     // Starts the entry's run, which the loop has just made active.
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<FileActions> m_fileActions;
     std::unique_ptr<SystemActions> m_systemActions;
     std::unique_ptr<MailActions> m_mailActions;
+    std::unique_ptr<RunNotices> m_notices;
     bool m_ending = false;
     bool m_quitting = false;
     // By store key: jobs whose entry stays active until their mail has been sent.

@@ -8,6 +8,7 @@
 #include "engine/enginetext.h"
 #include "engine/jobruns.h"
 #include "engine/prestart.h"
+#include "engine/runnotices.h"
 #include "engine/queuebuilder.h"
 #include "engine/schedule.h"
 #include "engine/ticktime.h"
@@ -182,6 +183,7 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (!prestart.passed) {
         if (categories.jobPrestarts)
             log(EngineText::prestartFailed(job), LogLevel::Failure);
+        m_runs.notices().runEnded(Job{e.key, e.jobName}, {RunNotices::Outcome::PrestartRefused});
         return;
     }
     if (categories.jobPrestarts)

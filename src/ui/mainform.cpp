@@ -131,7 +131,7 @@ MainForm::MainForm(const Services &services, QWidget *parent)
     // Creation, step 1: the engine, its lists and today's timer queue.
     m_engine = std::make_unique<Engine>(Engine::Services{services.store, services.settings,
         services.log, services.clock, services.launcher, *this, services.freeBytes,
-        services.session, services.processes});
+        services.session, services.processes, services.notifier});
     // The desktop can open its compose window for a system mail without a recipient.
     m_engine->mail().setComposeWindowAllowed(true);
 

@@ -20,6 +20,7 @@
 class ActivityLog;
 class CaptionDelegate;
 class Clock;
+class DesktopNotifier;
 class Engine;
 class JobEditorFactory;
 class JobStore;
@@ -63,6 +64,7 @@ public:
         Prestart::FreeBytes freeBytes;
         SessionControl *session = nullptr;
         ProcessLister *processes = nullptr;
+        DesktopNotifier *notifier = nullptr;
     };
 
     // What the Copy, Print and Print Setup items ask of the print handler.

@@ -4,10 +4,13 @@
 // voltrane: the scheduler on the desktop.
 
 #include "engine/engine.h"
+#include "engine/noticetext.h"
+#include "engine/runnotices.h"
 #include "engine/processdatalister.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
 #include "platform/diskspace.h"
+#include "platform/freedesktopnotifier.h"
 #include "platform/instancelock.h"
 #include "platform/logindsessioncontrol.h"
 #include "platform/posixprocesslauncher.h"
@@ -102,8 +105,11 @@ int main(int argc, char *argv[])
     ProcessDataLister processes;
     HalvPassword password(settings);
     PasswordCheck passwordCheck(settings, store, password);
+    FreedesktopNotifier notifier(NoticeText::appName(), u"voltrane"_s, u"voltrane"_s);
     MainForm window({store, settings, log, clock, launcher,
-        [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes});
+        [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes,
+        &notifier});
+    notifier.setProblemSink([&window](const QString &why) { window.engine().notices().serviceProblem(why); });
     EditorFactory editors({store, settings, clock});
     window.setEditorFactory(&editors);
 
