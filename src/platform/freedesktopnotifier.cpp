@@ -23,6 +23,10 @@ const QString ownAction = u"show-output"_s;
 
 enum Urgency : uchar { Normal = 1, Critical = 2 };
 
+// The body may be read as markup (the servers that show it plainly are few): a program's
+// output line holding "<" or "&" must reach the screen as written.
+QString plainBody(const QString &text) { return text.toHtmlEscaped(); }
+
 } // namespace
 
 FreedesktopNotifier::FreedesktopNotifier(const QString &appName, const QString &icon,
@@ -62,7 +66,7 @@ void FreedesktopNotifier::show(const DesktopNotice &notice)
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, u"Notify"_s);
     // Critical notices stay until the user closes them (the service decides); -1 lets the
     // service choose for the others.
-    call << m_appName << m_ids.value(notice.tag, 0u) << m_icon << notice.summary << notice.body
+    call << m_appName << m_ids.value(notice.tag, 0u) << m_icon << notice.summary << plainBody(notice.body)
          << actions << hints << qint32(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -89,7 +89,7 @@ DesktopNotice notice(const QString &tag, const QString &summary, bool critical)
     DesktopNotice n;
     n.tag = tag;
     n.summary = summary;
-    n.body = u"exit code 2\nno space left"_s;
+    n.body = u"exit code 2\ncp: <a> & <b> differ"_s;
     n.critical = critical;
     return n;
 }
@@ -116,7 +116,7 @@ TEST(DesktopNotifier, ANoticeReachesTheServiceAndReplacesTheLastOfItsTag)
     EXPECT_EQ(first.app, u"Halvorn"_s);
     EXPECT_EQ(first.icon, u"voltrane"_s);
     EXPECT_EQ(first.summary, u"Backup failed"_s);
-    EXPECT_EQ(first.body, u"exit code 2\nno space left"_s);
+    EXPECT_EQ(first.body, u"exit code 2\ncp: &lt;a&gt; &amp; &lt;b&gt; differ"_s); // markup stays text
     EXPECT_EQ(first.replaces, 0u);
     EXPECT_TRUE(first.actions.isEmpty());
     EXPECT_EQ(first.hints.value(u"urgency"_s).toInt(), 2);
