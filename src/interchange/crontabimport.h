@@ -22,7 +22,7 @@ namespace CrontabImport {
 constexpr int ok = 0;          // every line made (or would be)
 constexpr int failed = 1;      // nothing written: the crontab or the store could not be used
 constexpr int usageError = 2;
-constexpr int someRefused = 3; // the lines that map were made, the others listed
+constexpr int someRefused = 4; // the lines that map were made, the others listed (3 is voltranectl's "no scheduler")
 
 // A crontab's text, or nullopt with `why` set.
 using Source = std::function<std::optional<QString>(QString *why)>;
