@@ -110,6 +110,22 @@ void RunNotices::serviceProblem(const QString &why)
         m_log.logMessage(NoticeText::serviceProblem(why), LogLevel::Debug);
 }
 
+QString RunNotices::lastLine(const QByteArray &output)
+{
+    constexpr qsizetype maxLength = 200;
+    const QStringList lines = QString::fromUtf8(output).split(u'\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        QString line = it->trimmed();
+        if (line.isEmpty())
+            continue;
+        for (QChar &c : line)
+            if (c.category() == QChar::Other_Control)
+                c = QChar::ReplacementCharacter;
+        return line.size() > maxLength ? line.left(maxLength - 1) + QChar(0x2026) : line;
+    }
+    return {};
+}
+
 QString RunNotices::actionData(qint64 historyRun, const QString &key)
 {
     return QString::number(historyRun) + u' ' + key;

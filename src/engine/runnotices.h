@@ -5,6 +5,7 @@
 
 #include "engine/jobref.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -57,6 +58,9 @@ public:
     void missedStarts(const QList<MissedStart> &batch);
     // The notifier could not show a notice: one debug line.
     void serviceProblem(const QString &why);
+
+    // The last line of a program's output that is not blank, cut to a notice's length.
+    static QString lastLine(const QByteArray &output);
 
     // What "Show output" hands back: the run and the job's key.
     static QString actionData(qint64 historyRun, const QString &key);

@@ -183,3 +183,13 @@ TEST(RunNoticesAction, TheShowOutputDataNamesTheRunAndTheJob)
     EXPECT_EQ(key, u"Nightly backup"_s);
     EXPECT_FALSE(RunNotices::parseActionData(u"x y"_s, &run, &key));
 }
+
+TEST(RunNoticesOutput, TheLastLineIsTheLastThatIsNotBlank)
+{
+    EXPECT_EQ(RunNotices::lastLine("copying\nrsync error: 23\r\n\n  \n"), u"rsync error: 23"_s);
+    EXPECT_EQ(RunNotices::lastLine(""), QString());
+    EXPECT_EQ(RunNotices::lastLine("a\x1b[31mred"), u"a\uFFFD[31mred"_s);
+    const QString longLine = RunNotices::lastLine(QByteArray(500, 'x'));
+    EXPECT_EQ(longLine.size(), 200);
+    EXPECT_TRUE(longLine.endsWith(QChar(0x2026)));
+}
