@@ -21,7 +21,7 @@ using SteadyClock = std::chrono::steady_clock;
 // A large pipe lets a fast writer go on while the reader is elsewhere; the system may
 // refuse the size, and the default pipe then does.
 constexpr int pipeSize = 1024 * 1024;
-constexpr qsizetype readChunk = 256 * 1024;
+constexpr qsizetype readChunk = pipeSize;
 
 } // namespace
 
@@ -30,6 +30,8 @@ struct OutputCapture::Run
     int fd = -1;
     std::unique_ptr<BoundedOutput> output;
     std::optional<SteadyClock::time_point> deadline; // set once the program ended
+    // The pipe's end came before the program's: the output waits for programEnded().
+    bool closed = false;
     SteadyClock::time_point lastFlush;
 };
 
@@ -50,8 +52,9 @@ OutputCapture::~OutputCapture()
     wake();
     m_thread.join();
     std::lock_guard lock(m_mutex);
-    while (!m_runs.empty())
-        finish(m_runs.begin());
+    for (auto it = m_runs.begin(); it != m_runs.end(); ++it)
+        finish(it);
+    m_runs.clear();
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
 }
@@ -74,8 +77,10 @@ int OutputCapture::startRun(qint64 run, const QString &file, qint64 limit)
     entry->lastFlush = SteadyClock::now();
     {
         std::lock_guard lock(m_mutex);
-        if (auto old = m_runs.find(run); old != m_runs.end())
+        if (auto old = m_runs.find(run); old != m_runs.end()) {
             finish(old);
+            m_runs.erase(old);
+        }
         m_runs.emplace(run, std::move(entry));
     }
     wake();
@@ -91,12 +96,14 @@ QByteArray OutputCapture::programEnded(qint64 run, int lines)
         if (it == m_runs.end())
             return {};
         Run &r = *it->second;
-        const bool open = drain(r);
+        const bool open = !r.closed && drain(r);
         last = r.output->lastLines(lines);
-        if (!open)
+        if (!open) {
             finish(it);
-        else
+            m_runs.erase(it);
+        } else {
             r.deadline = SteadyClock::now() + m_grace;
+        }
     }
     wake();
     return last;
@@ -138,14 +145,14 @@ bool OutputCapture::drain(Run &run)
 void OutputCapture::finish(std::map<qint64, std::unique_ptr<Run>>::iterator it)
 {
     Run &r = *it->second;
+    if (r.closed)
+        return;
+    r.closed = true;
     ::close(r.fd);
+    r.fd = -1;
     r.output->flush();
-    const qint64 run = it->first;
-    const qint64 written = r.output->received();
-    const qint64 kept = r.output->stored();
-    m_runs.erase(it);
     if (m_finished)
-        m_finished(run, written, kept);
+        m_finished(it->first, r.output->received(), r.output->stored());
 }
 
 void OutputCapture::wake()
@@ -172,7 +179,12 @@ void OutputCapture::readLoop()
             for (auto it = m_runs.begin(); it != m_runs.end();) {
                 Run &r = *it->second;
                 if (r.deadline && *r.deadline <= now) {
-                    finish(it++);
+                    finish(it);
+                    it = m_runs.erase(it);
+                    continue;
+                }
+                if (r.closed) {
+                    ++it;
                     continue;
                 }
                 if (r.output->dirty() && now - r.lastFlush >= m_flushInterval) {
@@ -212,8 +224,11 @@ void OutputCapture::readLoop()
             // The run may have been finished (and its descriptor reused) meanwhile.
             if (it == m_runs.end() || it->second->fd != fds[i].fd)
                 continue;
-            if (!drain(*it->second))
+            if (!drain(*it->second)) {
                 finish(it);
+                if (it->second->deadline)
+                    m_runs.erase(it);
+            }
         }
     }
 }

@@ -42,7 +42,8 @@ public:
     // keeps the scheduler's output.
     int startRun(qint64 run, const QString &file, qint64 limit);
     // The program ended: what is in the pipe is taken in now, the last `lines` lines are
-    // returned, and what children left behind write is read for the grace time more.
+    // returned, and what children left behind write is read for the grace time more. Every
+    // started run is reported here once: a run's output is held in memory until then.
     QByteArray programEnded(qint64 run, int lines);
     // The newest lines of a run still being read.
     QByteArray lastLines(qint64 run, int lines);
@@ -53,6 +54,7 @@ private:
     void readLoop();
     // Under m_mutex. False at the pipe's end.
     bool drain(Run &run);
+    // Closes the pipe and brings the file up to date; the entry stays. Under m_mutex.
     void finish(std::map<qint64, std::unique_ptr<Run>>::iterator it);
     void wake();
 

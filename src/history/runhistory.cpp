@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <unistd.h>
 
 RunHistory::RunHistory(const QString &path, const QString &registry, ProblemSink sink,
     QObject *parent)
@@ -114,9 +115,10 @@ void RunHistory::purge(const Retention &retention, const QDateTime &now)
         if (!purged)
             return false;
         // The rows are gone first: a file left by a crash here is only unreferenced.
+        const QByteArray folder = QFile::encodeName(HistoryFile::outputFolder(m_path)) + '/';
         for (const QList<qint64> *list : {&purged->rows, &purged->files})
             for (const qint64 id : *list)
-                QFile::remove(HistoryFile::outputFile(m_path, id));
+                ::unlink(QByteArray(folder + QByteArray::number(id) + ".txt").constData());
         QMetaObject::invokeMethod(this,
             [this, rows = purged->rows.size(), files = purged->files.size()] {
                 emit this->purged(rows, files);
