@@ -73,7 +73,8 @@ QString HistoryModel::durationText(const RunRecord &run)
     if (!ms)
         return {};
     const qint64 s = (*ms + 500) / 1000;
-    return u"%1:%2:%3"_s.arg(s / 3600).arg((s / 60) % 60, 2, 10, u'0').arg(s % 60, 2, 10, u'0');
+    return QString::asprintf("%lld:%02lld:%02lld", qlonglong(s / 3600), qlonglong(s / 60 % 60),
+        qlonglong(s % 60));
 }
 
 QString HistoryModel::exitText(const RunRecord &run)
