@@ -4,6 +4,7 @@
 #include "ui/historyform.h"
 
 #include "history/historyfile.h"
+#include "history/historytext.h"
 #include "ui/dialogs.h"
 #include "ui/historyformtext.h"
 #include "ui/historymodel.h"
@@ -137,6 +138,29 @@ QString HistoryForm::displayText(const QByteArray &bytes)
             c = QChar::ReplacementCharacter;
     }
     return text;
+}
+
+QString HistoryForm::lastRunTip(const QString &historyPath, const QString &jobKey)
+{
+    if (!QFileInfo::exists(historyPath))
+        return {};
+    HistoryFile history(historyPath, HistoryFile::Access::Read);
+    const QList<RunRecord> last = history.runs(jobKey, 1);
+    if (last.isEmpty())
+        return {};
+    const RunRecord &run = last.front();
+    // The last line lies in the file's last few kilobytes.
+    QFile output(HistoryFile::outputFile(historyPath, run.id));
+    QByteArray tail;
+    if (output.open(QIODevice::ReadOnly)) {
+        output.seek(std::max<qint64>(0, output.size() - 4096));
+        tail = output.readAll();
+    }
+    while (tail.endsWith('\n') || tail.endsWith('\r'))
+        tail.chop(1);
+    const QByteArray line = tail.mid(tail.lastIndexOf('\n') + 1);
+    return T::lastStatusTip(HistoryText::resultLine(run.result, run.detail),
+        HistoryModel::durationText(run), displayText(line));
 }
 
 void HistoryForm::copyOutput()

@@ -38,6 +38,10 @@ public:
     // The selected run's output as kept, bytes as the program wrote them.
     QByteArray outputBytes() const;
 
+    // The Last Status tooltip: the job's last run's result, its duration and its output's
+    // last line; empty without a recorded run.
+    static QString lastRunTip(const QString &historyPath, const QString &jobKey);
+
     // Shown text of output bytes: invalid UTF-8 and control characters as U+FFFD.
     static QString displayText(const QByteArray &bytes);
 

@@ -117,6 +117,9 @@ MainForm::MainForm(const Services &services, QWidget *parent)
     m_delegate = new CaptionDelegate(list);
     list->setItemDelegate(m_delegate);
     list->setToolTip(T::listHint());
+    m_model->setLastStatusTip([this](const QString &key) {
+        return HistoryForm::lastRunTip(m_services.settings.text(settings::HistoryFile), key);
+    });
     list->setWhatsThis(T::helpText(T::listHelpNumber));
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);

@@ -10,6 +10,7 @@
 #include "ui/historyform.h"
 #include "ui/historyformtext.h"
 #include "ui/historymodel.h"
+#include "ui/joblistmodel.h"
 #include "ui/mainform.h"
 #include "ui/mainformtext.h"
 
@@ -189,6 +190,14 @@ TEST_F(HistoryFormTest, TheMainWindowOpensItForTheSelectedJobFromButtonMenuAndCt
     EXPECT_TRUE(form.historyWindow()->isVisible());
     EXPECT_EQ(form.historyWindow()->model()->rowCount(), 2);
     EXPECT_EQ(form.historyWindow()->windowTitle(), T::captionFor(u"Backup job"_s));
+
+    // The Last Status cell tells the last run's result, duration and last output line.
+    const JobListModel &list = *form.jobList();
+    const int row = list.rowOfKey(u"Backup"_s);
+    const QModelIndex lastStatus = list.index(row, list.cellIndex(JobListModel::LastStatus) + 1);
+    EXPECT_EQ(lastStatus.data(Qt::ToolTipRole).toString(),
+        T::lastStatusTip(u"failed: exit code: 1"_s, u"0:01:15"_s, u"failed"_s));
+    EXPECT_FALSE(list.index(row, 0).data(Qt::ToolTipRole).isValid());
     form.closeWithoutQuestions();
 }
 
