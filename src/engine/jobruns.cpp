@@ -12,6 +12,7 @@
 #include "engine/mailactions.h"
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
+#include "engine/runrecords.h"
 #include "engine/successevaluator.h"
 #include "engine/systemactions.h"
 #include "engine/ticktime.h"
@@ -22,6 +23,7 @@
 #include "platform/datetimetext.h"
 #include "platform/processlauncher.h"
 #include "store/jobstore.h"
+#include "store/valuecodec.h"
 
 #include <tuple>
 
@@ -47,6 +49,7 @@ struct Stamp
 JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &builder,
     Prestart &prestart)
     : m_context(context), m_rows(rows), m_builder(builder), m_prestart(prestart),
+      m_records(std::make_unique<RunRecords>(context.store)),
       m_successEvaluator(std::make_unique<SuccessEvaluator>(context.store)),
       m_fileActions(std::make_unique<FileActions>(context.store, context.log, context.host)),
       m_mailActions(std::make_unique<MailActions>(context.store, context.settings, context.log,
@@ -65,6 +68,8 @@ JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &buil
 JobRuns::~JobRuns() = default;
 
 void JobRuns::log(const QString &line) { m_context.log.logMessage(line); }
+
+void JobRuns::flushRecords() { m_records->flush(); }
 
 void JobRuns::start(int index)
 {
@@ -134,16 +139,9 @@ void JobRuns::finishNonProgramRun(const Job &job, bool result)
 void JobRuns::endNonProgramRun(const Job &job, bool result)
 {
     const Stamp now(m_context.clock.now());
-    JobStore &store = m_context.store;
-    {
-        JobStore::Transaction transaction(store);
-        store.writeString(job.key, u"sLastStartDate"_s, now.date);
-        store.writeString(job.key, u"sLastEndDate"_s, now.date);
-        store.writeString(job.key, u"sLastStartTime"_s, now.time);
-        store.writeString(job.key, u"sLastEndTime"_s, now.time);
-        store.writeBoolean(job.key, u"bLastStartStatus"_s, result);
-        transaction.commit();
-    }
+    m_records->record(job.key, {{u"sLastStartDate"_s, now.date}, {u"sLastEndDate"_s, now.date},
+        {u"sLastStartTime"_s, now.time}, {u"sLastEndTime"_s, now.time},
+        {u"bLastStartStatus"_s, ValueCodec::formatBoolean(result)}});
     const int index = m_context.queue.findKey(job.key);
     if (index >= 0)
         m_context.queue[index].runState = QueueEntry::Complete;
@@ -164,6 +162,11 @@ void JobRuns::launch(int index)
     const int appearance = store.readInteger(job.key, u"iWinAppearance"_s, 0);
     const int priority = store.readInteger(job.key, u"iWinPriority"_s, 0);
 
+    // Recorded before the program starts: a kill in between loses this start, but a
+    // restart never makes it twice.
+    const Stamp now(m_context.clock.now());
+    m_records->record(job.key, {{u"sLastStartDate"_s, now.date}, {u"sLastStartTime"_s, now.time}});
+
     QString reason;
     std::optional<ProcessHandle> handle;
     const auto words = CommandLine::splitJob(program, arguments, &reason);
@@ -178,14 +181,6 @@ void JobRuns::launch(int index)
         reason = result.error;
     } else if (words) {
         reason = u"no program is set"_s;
-    }
-
-    const Stamp now(m_context.clock.now());
-    {
-        JobStore::Transaction transaction(store);
-        store.writeString(job.key, u"sLastStartDate"_s, now.date);
-        store.writeString(job.key, u"sLastStartTime"_s, now.time);
-        transaction.commit();
     }
 
     if (handle) {
@@ -211,19 +206,18 @@ void JobRuns::supervise(int index, const TickTime &t, bool minuteChanged)
         log(EngineText::jobActiveTestPassed(e.jobName));
     if (minuteChanged)
         ++e.runMinutes;
-    std::optional<int> exitCode;
+    ProcessStatus status;
     if (e.process) {
-        const ProcessStatus status = m_context.launcher.poll(*e.process);
+        status = m_context.launcher.poll(*e.process);
         if (status.running) {
             applyTermination(index, t);
             return;
         }
-        exitCode = status.exitCode;
     }
-    endProgramRun(index, exitCode.value_or(0));
+    endProgramRun(index, status.exitCode.value_or(0), status.signal);
 }
 
-void JobRuns::endProgramRun(int index, int exitCode)
+void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
 {
     TimerQueue &queue = m_context.queue;
     QueueEntry &e = queue[index];
@@ -231,25 +225,16 @@ void JobRuns::endProgramRun(int index, int exitCode)
     const bool notify = e.notifyOrForce;
     const LogCategories &categories = m_context.categories();
     e.process.reset();
-    bool success = true;
-    QString reason;
-    if (e.successTest && m_evaluate) {
-        const auto [ok, why] = m_evaluate(job.key, exitCode);
-        success = ok;
-        reason = why;
-    }
+    auto [success, reason] = SuccessEvaluator::judgeExit(exitCode, signal);
+    if (e.successTest && m_evaluate)
+        std::tie(success, reason) = m_evaluate(job.key, exitCode);
     if (categories.jobEnds)
         log(success ? EngineText::endedSuccessfully(job.name, exitCode)
                     : EngineText::endedFailed(job.name, reason));
     const Stamp now(m_context.clock.now());
     JobStore &store = m_context.store;
-    {
-        JobStore::Transaction transaction(store);
-        store.writeString(job.key, u"sLastEndDate"_s, now.date);
-        store.writeString(job.key, u"sLastEndTime"_s, now.time);
-        store.writeBoolean(job.key, u"bLastStartStatus"_s, success);
-        transaction.commit();
-    }
+    m_records->record(job.key, {{u"sLastEndDate"_s, now.date}, {u"sLastEndTime"_s, now.time},
+        {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
         success ? EngineText::successful() : EngineText::failedBecause(reason), false));
     if (notify)

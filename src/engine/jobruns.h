@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 struct EngineContext;
@@ -18,6 +19,7 @@ class JobActivity;
 class JobRows;
 class MailActions;
 class Prestart;
+class RunRecords;
 class QueueBuilder;
 class SuccessEvaluator;
 class SystemActions;
@@ -51,6 +53,9 @@ public:
     // the program `target` unsupervised (it is still reaped). True when it was performed.
     bool RunPostJobAction(const QString &job, int code, const QString &target);
 
+    // Writes the run records that waited for another program's write lock.
+    void flushRecords();
+
     // Set once a system job has ended the program: nothing more happens in it.
     bool hasEndedProgram() const { return m_ending; }
 
@@ -59,7 +64,7 @@ private:
     void endNonProgramRun(const Job &job, bool result);
     void runPostAction(const Job &job, bool success);
     void launch(int index);
-    void endProgramRun(int index, int exitCode);
+    void endProgramRun(int index, int exitCode, std::optional<int> signal);
     void applyTermination(int index, const TickTime &t);
     void log(const QString &line);
 
@@ -69,6 +74,7 @@ private:
     Prestart &m_prestart;
     QHash<int, JobActivity *> m_activities;
     SuccessEvaluation m_evaluate;
+    std::unique_ptr<RunRecords> m_records;
     std::unique_ptr<SuccessEvaluator> m_successEvaluator;
     std::unique_ptr<FileActions> m_fileActions;
     std::unique_ptr<SystemActions> m_systemActions;

@@ -7,6 +7,7 @@
 #include "engine/enginehost.h"
 #include "engine/enginetext.h"
 #include "engine/jobrows.h"
+#include "engine/rulestarts.h"
 #include "engine/schedule.h"
 #include "engine/timerqueue.h"
 #include "log/activitylog.h"
@@ -196,6 +197,8 @@ void QueueBuilder::load(int index, const QString &key)
     e.terminationMinute = job.integer(u"iTerminationMin"_s, 0);
     e.terminationSecond = job.integer(u"iTerminationSec"_s, 0);
     e.schedule = Schedule::fromValues(job.values());
+    e.recordedStart = RuleStarts::recordedMinute(job.text(u"sLastStartDate"_s),
+        job.text(u"sLastStartTime"_s)).value_or(-1);
 }
 
 bool QueueBuilder::startOnRequest(const QString &name)

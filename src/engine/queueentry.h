@@ -37,6 +37,10 @@ struct QueueEntry
     int terminationMinute = 0;
     int terminationSecond = 0;
 
+    // The minute of the job's last start as the store recorded it at load (by
+    // RuleStarts::minuteStamp), or -1.
+    qint64 recordedStart = -1;
+
     // The job's schedule as read at load, for the time rule of every tick.
     Schedule schedule;
 

@@ -5,35 +5,63 @@
 
 #include "engine/queueentry.h"
 #include "engine/ticktime.h"
+#include "platform/datetimetext.h"
+
+#include <QLocale>
+#include <QTime>
 
 namespace {
 
-// The custom kinds: fixed time (0), listed minutes (1), listed times (2), after start-up (4).
-bool isTimeOfDayKind(int kind) { return kind >= 0 && kind <= 2; }
+// The custom kinds: fixed time (0), listed minutes (1), listed times (2), every N minutes
+// (3), after start-up (4).
+bool namesHour(int kind) { return kind == 0 || kind == 2; }
+bool namesNoHour(int kind) { return kind == 1 || kind == 3; }
 constexpr int afterStartupKind = 4;
 
 } // namespace
 
-qint64 RuleStarts::minuteStamp(const TickTime &t)
+qint64 RuleStarts::minuteStamp(const QDate &date, int hour, int minute)
 {
-    return t.now.date().toJulianDay() * 1440 + t.hour * 60 + t.minute;
+    return date.toJulianDay() * 1440 + hour * 60 + minute;
 }
 
-bool RuleStarts::startedIn(const QueueEntry &e, const TickTime &t) const
+qint64 RuleStarts::minuteStamp(const TickTime &t) { return minuteStamp(t.now.date(), t.hour, t.minute); }
+
+std::optional<qint64> RuleStarts::recordedMinute(const QString &date, const QString &time)
+{
+    const QDate day = QDate::fromString(date, Qt::ISODate);
+    // Written in the long time format of the system's locale.
+    QTime at = QLocale::system().toTime(time, DateTimeText::longTimeFormat());
+    if (!at.isValid())
+        at = QTime::fromString(time, Qt::ISODate);
+    if (!day.isValid() || !at.isValid())
+        return std::nullopt;
+    return minuteStamp(day, at.hour(), at.minute());
+}
+
+bool RuleStarts::startedIn(const QueueEntry &e, const TickTime &t, qint64 loopMinute) const
 {
     if (e.customKind == afterStartupKind)
         return m_afterStartup.contains(e.jobName);
-    if (!isTimeOfDayKind(e.customKind))
+    if (!namesHour(e.customKind) && !namesNoHour(e.customKind))
         return false;
+    // A program run killed in this minute after it started the job (and restarted at once)
+    // knows of that start only from the store.
+    if (loopMinute <= 1 && e.recordedStart == minuteStamp(t))
+        return true;
+    if (namesNoHour(e.customKind))
+        return m_loopMinutes.value(e.jobName, -1) == loopMinute;
     const auto found = m_minutes.constFind(e.jobName);
     return found != m_minutes.constEnd() && found->contains(minuteStamp(t));
 }
 
-void RuleStarts::note(const QueueEntry &e, const TickTime &t)
+void RuleStarts::note(const QueueEntry &e, const TickTime &t, qint64 loopMinute)
 {
     if (e.customKind == afterStartupKind) {
         m_afterStartup.insert(e.jobName);
-    } else if (isTimeOfDayKind(e.customKind)) {
+    } else if (namesNoHour(e.customKind)) {
+        m_loopMinutes.insert(e.jobName, loopMinute);
+    } else if (namesHour(e.customKind)) {
         QSet<qint64> &minutes = m_minutes[e.jobName];
         // Only the last two days can come round again after a step of the clock.
         const qint64 oldest = minuteStamp(t) - 2 * 1440;

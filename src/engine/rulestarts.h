@@ -3,29 +3,46 @@
 
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 struct QueueEntry;
 struct TickTime;
 
-// The starts made by a job's own time rule: a rebuild of the queue, the repeated hour at
-// the end of daylight saving time or a clock stepped back never starts a job twice for one
-// minute of one date, nor an after-start-up job twice per program run. Requests to start
-// a job now are not counted.
+// The starts made by a job's own time rule. A rule that names the hour (a fixed time,
+// listed times) starts a job at most once for one minute of one date: a rebuild of the
+// queue, the hour repeated at the end of daylight saving time or a clock stepped back
+// never starts it twice. A rule that names no hour (listed minutes, every N minutes) runs
+// in every hour the loop lives through, a repeated or replayed one too, and at most once
+// per minute the loop counts. An after-start-up job starts once per program run. A start
+// recorded in the store in the tick's minute, by a program run that ended within it,
+// counts as well. Requests to start a job now are not counted.
 class RuleStarts
 {
 public:
     // Whether the entry's rule has already started it for the tick's minute (or, after
-    // start-up, at all).
-    bool startedIn(const QueueEntry &entry, const TickTime &t) const;
-    void note(const QueueEntry &entry, const TickTime &t);
+    // start-up, at all). `loopMinute` is the loop's count of minute changes, the tick's
+    // own included.
+    bool startedIn(const QueueEntry &entry, const TickTime &t, qint64 loopMinute) const;
+    void note(const QueueEntry &entry, const TickTime &t, qint64 loopMinute);
+
+    // A minute of a date as one number, for comparing starts.
+    static qint64 minuteStamp(const QDate &date, int hour, int minute);
+    // The minute of a start as the store records it (sLastStartDate, sLastStartTime);
+    // nothing when the texts do not read as a date and a time.
+    static std::optional<qint64> recordedMinute(const QString &date, const QString &time);
 
 private:
     static qint64 minuteStamp(const TickTime &t);
 
-    // By job name, the wall-clock minutes (by minuteStamp) of its starts.
+    // By job name, the wall-clock minutes (by minuteStamp) of its starts by a rule that
+    // names the hour.
     QHash<QString, QSet<qint64>> m_minutes;
+    // By job name, the loop minute of its last start by a rule that names no hour.
+    QHash<QString, qint64> m_loopMinutes;
     QSet<QString> m_afterStartup;
 };

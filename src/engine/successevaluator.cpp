@@ -113,6 +113,18 @@ bool SuccessEvaluator::fileExists(const QString &name)
         [](const QString &path) { return isFile(QFileInfo(path)); });
 }
 
+SuccessEvaluator::Result SuccessEvaluator::judgeExit(int exitCode, std::optional<int> signal)
+{
+    Result result;
+    if (signal)
+        result.reason = u"killed by signal "_s + QString::number(*signal);
+    else if (exitCode != 0)
+        result.reason = u"exit code: "_s + QString::number(exitCode);
+    else
+        result.success = true;
+    return result;
+}
+
 SuccessEvaluator::Result SuccessEvaluator::EvaluateSuccess(const QString &job, int exitCode)
 {
     const Criteria c = readCriteria(m_store, job);

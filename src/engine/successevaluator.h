@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class JobStore;
 
 // Judges a program job's run that ended by itself, by the job's success criteria as the
@@ -28,6 +30,9 @@ public:
 
     // With no test enabled the run has failed.
     Result EvaluateSuccess(const QString &job, int exitCode);
+    // A run without success criteria: it succeeds when the program exited with status 0;
+    // a non-zero status or a signal fails it, and the reason says which.
+    static Result judgeExit(int exitCode, std::optional<int> signal);
 
     // `iErrLevEqual` 0 "=", 1 "<>", 2 ">", 3 "<", 4 ">=", 5 "<=", comparing `iErrLevValue`
     // (left) with the exit code; any other code never holds.

@@ -56,6 +56,7 @@ void TimerLoop::tick()
     const LogCategories &categories = m_context.categories();
     try {
         m_context.launcher.service();
+        m_runs.flushRecords();
         // The tick's own time: every look at the local clock costs a check of the zone file.
         m_builder.startOfDay(StartOfDayKind::Automatic, t.now);
         if (!m_suspended) {
@@ -179,7 +180,7 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
         log(EngineText::prestartPassed(job));
 
     if (!byRequest)
-        m_ruleStarts.note(e, t);
+        m_ruleStarts.note(e, t, m_startupMinutes);
     e.runState = QueueEntry::Active;
     m_runs.start(index);
 }
@@ -214,7 +215,7 @@ bool TimerLoop::decideStart(int index, const TickTime &t)
         holds = timeRuleHolds(e.schedule, 0, e.hour, e.minute, e.second, t.hour, t.minute,
             t.second, e.waitCounter, m_startupMinutes, e.jobName);
     }
-    return holds && !m_ruleStarts.startedIn(e, t);
+    return holds && !m_ruleStarts.startedIn(e, t, m_startupMinutes);
 }
 
 void TimerLoop::suspendAll()

@@ -45,6 +45,16 @@ void ActivityLog::stamp(const QDateTime &when)
     m_stampTime = DateTimeText::longTime(when.time(), m_locale);
 }
 
+QString ActivityLog::printable(QString text)
+{
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            c = u'?';
+    }
+    return text;
+}
+
 QString ActivityLog::logFilePath() { return m_settings.text(settings::LogFile); }
 
 void ActivityLog::logMessage(const QString &message)
@@ -64,15 +74,16 @@ void ActivityLog::logMessage(const QString &message)
         return;
 
     const bool useSystemId = ValueCodec::readBoolean(values[1], false);
-    const QString systemId = useSystemId ? values[2].value_or(QString()) : QString();
+    const QString systemId = useSystemId ? printable(values[2].value_or(QString())) : QString();
+    const QString text = printable(message);
 
     // The screen's copy and the file's are stamped apart, each with the time it is made.
     if (m_sink) {
         stamp(m_clock.now());
-        m_sink->logLineAdded(composeLine(m_stampDate, m_stampTime, useSystemId, systemId, message));
+        m_sink->logLineAdded(composeLine(m_stampDate, m_stampTime, useSystemId, systemId, text));
     }
     stamp(m_clock.now());
-    const QString line = composeLine(m_stampDate, m_stampTime, useSystemId, systemId, message);
+    const QString line = composeLine(m_stampDate, m_stampTime, useSystemId, systemId, text);
     // Errors while writing are ignored: the line is as good as it can be, and the file
     // is closed all the same.
     file.write((line + QStringLiteral("\r\n")).toUtf8());

@@ -25,7 +25,12 @@ public:
     // The locale whose long time format the lines use; the system's unless set.
     void setLocale(const QLocale &locale);
 
+    // One line, whatever the text holds: control characters and line separators in it
+    // show as "?", so no name or command line can add lines of its own.
     void logMessage(const QString &message);
+
+    // `text` with every control character and line separator shown as "?".
+    static QString printable(QString text);
 
     // "<date> <time> [\"<id>\" ]<message>", the line without its line end.
     static QString composeLine(const QString &date, const QString &time, bool useSystemId,

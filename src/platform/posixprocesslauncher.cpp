@@ -257,7 +257,7 @@ PosixProcessLauncher::Child *PosixProcessLauncher::find(const ProcessHandle &han
     return it == m_children.end() ? nullptr : &*it;
 }
 
-bool PosixProcessLauncher::reap(int pid, std::optional<int> *code)
+bool PosixProcessLauncher::reap(int pid, std::optional<int> *code, std::optional<int> *signal)
 {
     int status = 0;
     pid_t rc;
@@ -269,6 +269,8 @@ bool PosixProcessLauncher::reap(int pid, std::optional<int> *code)
     // ECHILD: someone reaped it behind our back (SIGCHLD ignored); its code is lost.
     if (code)
         *code = rc == pid ? std::optional<int>(exitCodeOf(status)) : std::nullopt;
+    if (signal && rc == pid && WIFSIGNALED(status))
+        *signal = WTERMSIG(status);
     return true;
 }
 
@@ -278,7 +280,7 @@ ProcessStatus PosixProcessLauncher::poll(const ProcessHandle &handle)
     Child *child = find(handle, State::Supervised);
     if (!child)
         return status;
-    if (!reap(child->pid, &status.exitCode)) {
+    if (!reap(child->pid, &status.exitCode, &status.signal)) {
         status.running = true;
         return status;
     }

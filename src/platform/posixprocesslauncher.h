@@ -47,8 +47,9 @@ private:
 
     LaunchResult spawn(const LaunchRequest &request, State state);
     Child *find(const ProcessHandle &handle, State state);
-    // True when the child has ended and is reaped; `code` then holds its exit code.
-    static bool reap(int pid, std::optional<int> *code);
+    // True when the child has ended and is reaped; `code` then holds its exit code, and
+    // `signal` the signal that ended it, if one did.
+    static bool reap(int pid, std::optional<int> *code, std::optional<int> *signal = nullptr);
 
     std::chrono::milliseconds m_gracePeriod;
     std::vector<Child> m_children;

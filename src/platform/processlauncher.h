@@ -44,6 +44,8 @@ struct ProcessStatus
     // The exit status, or 128 + the signal number. Empty when the exit could not be
     // learned: the handle is not (or no longer) supervised.
     std::optional<int> exitCode;
+    // The signal that ended the program; empty when it exited by itself.
+    std::optional<int> signal;
 };
 
 // Starts programs and watches them without ever waiting for one. One thread; the engine

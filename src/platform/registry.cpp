@@ -138,15 +138,32 @@ private:
 };
 
 Registry::Registry(Role role, const QString &path)
-    : m_path(path.isEmpty() ? defaultPath() : path)
+    : m_path(path.isEmpty() ? defaultPath() : path), m_busyTimeout(busyTimeoutMs), m_role(role)
 {
     m_statements.resize(SlotCount, nullptr);
-    if (!open(role)) {
+    bool toldWaiting = false;
+    for (;;) {
+        if (open(role))
+            return;
+        const bool busy = m_db && isBusyError();
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
         }
-        reportOnce();
+        // Another program's write lock passes; the scheduler waits for it rather than run
+        // a day without its jobs. Each try has waited the busy time-out already.
+        if (!busy || role != Role::Scheduler) {
+            if (busy)
+                m_problem = u"it is busy: another program holds its write lock"_s;
+            reportOnce();
+            return;
+        }
+        if (!toldWaiting) {
+            toldWaiting = true;
+            std::fprintf(stderr, "%s\n", (u"halvorn: the registry file "_s + m_path
+                + u" is busy (another program holds its write lock); waiting for it."_s)
+                .toLocal8Bit().constData());
+        }
     }
 }
 
@@ -156,6 +173,25 @@ Registry::~Registry()
         sqlite3_finalize(stmt);
     if (m_db)
         sqlite3_close_v2(m_db);
+}
+
+bool Registry::isTooDeep(const QString &key)
+{
+    const auto parts = splitPath(key);
+    return parts && parts->size() > maxDepth;
+}
+
+void Registry::setBusyTimeout(int ms)
+{
+    m_busyTimeout = ms;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+bool Registry::isBusyError() const
+{
+    const int code = sqlite3_extended_errcode(m_db) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 QString Registry::defaultPath()
@@ -170,6 +206,16 @@ bool Registry::open(Role role)
 {
     const QFileInfo info(m_path);
     const bool existed = info.exists();
+    // SQLite takes a file of no bytes for a new database; the user hears that once.
+    if (existed && info.isFile() && info.size() == 0) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::fprintf(stderr, "%s\n", (u"halvorn: the registry file "_s + m_path
+                + u" was empty; a new registry was started in its place."_s)
+                .toLocal8Bit().constData());
+        }
+    }
     if (!existed && !PrivateFiles::makeFolder(info.absolutePath())) {
         m_problem = u"its folder cannot be created"_s;
         return false;
@@ -196,7 +242,7 @@ bool Registry::open(Role role)
         return false;
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_busy_timeout(m_db, m_busyTimeout);
     if (role == Role::ShortLived) {
         // A connection that closes last would otherwise checkpoint on close.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -232,6 +278,23 @@ bool Registry::open(Role role)
         m_problem = QString::fromUtf8(sqlite3_errmsg(m_db));
         return false;
     }
+    return ensureSchema();
+}
+
+bool Registry::ensureSchema()
+{
+    // A registry that has its tables needs no write to open: another program's write lock
+    // then keeps no reader (nor the scheduler) out.
+    sqlite3_stmt *stmt = nullptr;
+    int tables = 0;
+    if (sqlite3_prepare_v2(m_db,
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')",
+            -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        tables = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (tables == 2)
+        return true;
     // The schema is created under a write lock so that two first starts do not race.
     if (!exec("BEGIN IMMEDIATE")) {
         m_problem = QString::fromUtf8(sqlite3_errmsg(m_db));
@@ -251,9 +314,12 @@ void Registry::reportOnce()
     if (reported)
         return;
     reported = true;
+    // Only the scheduler goes on without it; a tool just fails.
     const QString text = u"halvorn: the registry file "_s + m_path
-        + u" cannot be used ("_s + m_problem
-        + u"). It is left as it is; the program runs on default settings and does not store changes."_s;
+        + u" cannot be used ("_s + m_problem + u"). It is left as it is"_s
+        + (m_role == Role::Scheduler
+                ? u"; the program runs on default settings and does not store changes."_s
+                : u"."_s);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
@@ -306,7 +372,7 @@ std::optional<qint64> Registry::findKey(const QString &key)
 std::optional<qint64> Registry::ensureKey(const QString &key)
 {
     const auto parts = splitPath(key);
-    if (!parts || !m_db)
+    if (!parts || !m_db || parts->size() > maxDepth)
         return std::nullopt;
     qint64 parent = 0;
     for (qsizetype i = 0; i < parts->size(); ++i) {
@@ -355,7 +421,9 @@ bool Registry::beginWrite()
     if (m_depth++ > 0)
         return true;
     m_outerFailed = false;
+    m_busy = false;
     if (!exec("BEGIN IMMEDIATE")) {
+        m_busy = isBusyError();
         m_depth = 0;
         return false;
     }
@@ -437,6 +505,23 @@ bool Registry::renameKey(const QString &from, const QString &to)
         return endWrite(false);
     if (srcPath != dstPath && findKey(to))
         return endWrite(false);
+    if (dst->size() > src->size()) {
+        // The deepest key beneath must stay within the limit at its new place.
+        sqlite3_stmt *depth = nullptr;
+        qint64 below = -1;
+        if (sqlite3_prepare_v2(m_db,
+                "SELECT max(length(path) - length(replace(path, '\\', ''))) FROM keys"
+                " WHERE substr(path, 1, length(?1) + 1) = ?1 || '\\'",
+                -1, &depth, nullptr) == SQLITE_OK) {
+            bindText(depth, 1, srcPath);
+            if (sqlite3_step(depth) == SQLITE_ROW)
+                below = sqlite3_column_type(depth, 0) == SQLITE_NULL
+                    ? src->size() - 1 : sqlite3_column_int64(depth, 0);
+        }
+        sqlite3_finalize(depth);
+        if (below < 0 || below + 1 - src->size() + dst->size() > maxDepth)
+            return endWrite(false);
+    }
     const QStringList parentParts = dst->mid(0, dst->size() - 1);
     const auto parentId = ensureKey(parentParts.join(u'\\'));
     if (!parentId)

@@ -47,6 +47,12 @@ public:
     // HALVORN_REGISTRY, else $XDG_CONFIG_HOME/halvorn/registry.db.
     static QString defaultPath();
 
+    // The most names a key path may have: deeper paths are refused by every write, so that
+    // no file can make the tree (and the paths stored for it) grow without bound.
+    static constexpr int maxDepth = 512;
+    // True when `key` has more than maxDepth names.
+    static bool isTooDeep(const QString &key);
+
     QString path() const { return m_path; }
     // False when the file could not be opened or is damaged; every operation then fails.
     bool isUsable() const { return m_db != nullptr; }
@@ -86,6 +92,13 @@ public:
     // old values survive. An empty list leaves the key empty.
     bool replaceKey(const QString &key, const QList<Value> &values);
 
+    // How long a write waits for another connection's write lock; 10 s unless set.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeout; }
+    // True when the last write could not begin because another connection held the write
+    // lock for the whole wait: a passing state, not a fault of the file.
+    bool wasBusy() const { return m_busy; }
+
     // Counts the operations on a usable file that failed (a read cut short, a write
     // refused). Two readings that differ mean the reads between them may be incomplete.
     quint64 failureCount() const { return m_failures; }
@@ -119,6 +132,8 @@ private:
     friend class Transaction;
 
     bool open(Role role);
+    bool isBusyError() const;
+    bool ensureSchema();
     void reportOnce();
     void reportReadOnlyOnce();
     bool exec(const char *sql);
@@ -135,6 +150,9 @@ private:
     QList<sqlite3_stmt *> m_statements;
     int m_depth = 0;
     quint64 m_failures = 0;
+    int m_busyTimeout;
+    bool m_busy = false;
+    Role m_role;
     bool m_readOnly = false;
     bool m_outerFailed = false;
 };

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <cctype>
 
 using namespace Qt::StringLiterals;
@@ -25,9 +26,10 @@ void percent(QString &out, QChar c)
         out += u'%' + QString::number(uchar(b), 16).toUpper().rightJustified(2, u'0');
 }
 
-void exportKey(Registry &registry, const QString &key, QString &out)
+// The key line and the value lines of one key.
+QString keyText(Registry &registry, const QString &key)
 {
-    out += u'[';
+    QString out = u"["_s;
     const QStringList names = key.split(u'\\');
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (i)
@@ -37,8 +39,38 @@ void exportKey(Registry &registry, const QString &key, QString &out)
     out += u"]\n"_s;
     for (const Registry::Value &value : registry.values(key))
         out += escape(value.first, true) + u'=' + escape(value.second, false) + u'\n';
-    for (const QString &child : registry.subKeys(key))
-        exportKey(registry, key + u'\\' + child, out);
+    return out;
+}
+
+// Depth first without recursion: a tree made before keys had a depth limit may be deeper
+// than any stack.
+bool exportKeys(Registry &registry, QStringList pending,
+    const std::function<bool(const QString &)> &write)
+{
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.isEmpty()) {
+        const QString key = pending.takeLast();
+        if (!write(keyText(registry, key)))
+            return false;
+        const QStringList children = registry.subKeys(key);
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            pending.append(key + u'\\' + children[i]);
+    }
+    return true;
+}
+
+// The line (from 1) holding the first byte that is not UTF-8, or 0 when all are.
+qsizetype firstBadUtf8Line(const QByteArray &data)
+{
+    qsizetype line = 1;
+    for (QByteArrayView rest(data); !rest.isEmpty(); ++line) {
+        const qsizetype end = rest.indexOf('\n');
+        const QByteArrayView one = end < 0 ? rest : rest.first(end);
+        if (!one.isValidUtf8())
+            return line;
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+    }
+    return 0;
 }
 
 struct Entry
@@ -86,36 +118,59 @@ bool unescape(const QString &text, QString *result)
         bytes += char(value);
         i += 2;
     }
+    // Escaped bytes that are not UTF-8 would become U+FFFD: a fault, not data.
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return false;
     *result = QString::fromUtf8(bytes);
     return true;
 }
 
 QString exportTree(Registry &registry, const QString &key)
 {
-    QString out = QString::fromUtf16(header) + u'\n';
+    QString out;
+    exportTree(registry, key, [&out](const QString &text) {
+        out += text;
+        return true;
+    });
+    return out;
+}
+
+bool exportTree(Registry &registry, const QString &key,
+    const std::function<bool(const QString &text)> &write)
+{
+    if (!write(QString::fromUtf16(header) + u'\n'))
+        return false;
     QString trimmed = key;
     while (trimmed.endsWith(u'\\'))
         trimmed.chop(1);
     while (trimmed.startsWith(u'\\'))
         trimmed.remove(0, 1);
-    if (trimmed.isEmpty()) {
-        for (const QString &child : registry.subKeys(QString()))
-            exportKey(registry, child, out);
-    } else if (registry.keyExists(trimmed)) {
-        // Names as first written, not as the caller typed them.
-        QStringList parts = trimmed.split(u'\\');
-        QString path;
-        for (const QString &part : parts) {
-            const QStringList siblings = registry.subKeys(path);
-            QString actual = part;
-            for (const QString &s : siblings)
-                if (s.toUpper() == part.toUpper())
-                    actual = s;
-            path = path.isEmpty() ? actual : path + u'\\' + actual;
-        }
-        exportKey(registry, path, out);
+    if (trimmed.isEmpty())
+        return exportKeys(registry, registry.subKeys(QString()), write);
+    if (!registry.keyExists(trimmed))
+        return true;
+    // Names as first written, not as the caller typed them.
+    const QStringList parts = trimmed.split(u'\\');
+    QString path;
+    for (const QString &part : parts) {
+        const QStringList siblings = registry.subKeys(path);
+        QString actual = part;
+        for (const QString &s : siblings)
+            if (s.toUpper() == part.toUpper())
+                actual = s;
+        path = path.isEmpty() ? actual : path + u'\\' + actual;
     }
-    return out;
+    return exportKeys(registry, {path}, write);
+}
+
+bool importData(Registry &registry, const QByteArray &data, QString *error)
+{
+    if (const qsizetype line = firstBadUtf8Line(data)) {
+        if (error)
+            *error = u"line "_s + QString::number(line) + u": the text is not UTF-8"_s;
+        return false;
+    }
+    return importText(registry, QString::fromUtf8(data), error);
 }
 
 bool importText(Registry &registry, const QString &text, QString *error)
@@ -143,6 +198,9 @@ bool importText(Registry &registry, const QString &text, QString *error)
             if (!line.endsWith(u']'))
                 return fail(n + 1, u"a key line must end with \"]\""_s);
             QStringList names = line.mid(1, line.size() - 2).split(u'\\');
+            if (names.size() > Registry::maxDepth)
+                return fail(n + 1, u"the key path has more than "_s
+                    + QString::number(Registry::maxDepth) + u" names"_s);
             for (QString &name : names) {
                 QString plain;
                 if (name.isEmpty() || !unescape(name, &plain) || plain.isEmpty())
@@ -162,7 +220,7 @@ bool importText(Registry &registry, const QString &text, QString *error)
         QString name;
         QString data;
         if (!unescape(line.left(eq), &name) || !unescape(line.mid(eq + 1), &data))
-            return fail(n + 1, u"a \"%\" must be followed by two hexadecimal digits"_s);
+            return fail(n + 1, u"a \"%\" must be followed by two hexadecimal digits, and the escaped bytes must be UTF-8"_s);
         entries.last().values.append({name, data});
     }
 

@@ -5,6 +5,8 @@
 
 #include "store/valuecodec.h"
 
+#include <QScopeGuard>
+
 const QString JobStore::storeKey = QStringLiteral("Software\\Tarnwick\\Halvorn\\TimedJobs");
 const QString JobStore::jobNameValue = QStringLiteral("sJobName");
 
@@ -51,6 +53,28 @@ bool JobStore::writeInteger(const QString &job, const QString &name, int value)
 bool JobStore::writeBoolean(const QString &job, const QString &name, bool value)
 {
     return writeString(job, name, ValueCodec::formatBoolean(value));
+}
+
+JobStore::Update JobStore::updateJob(const QString &job, const QList<Registry::Value> &values, bool wait)
+{
+    if (!isValidJobName(job))
+        return Update::Failed;
+    const int usualWait = m_registry.busyTimeout();
+    if (!wait)
+        m_registry.setBusyTimeout(0);
+    const auto restore = qScopeGuard([&] { m_registry.setBusyTimeout(usualWait); });
+    Transaction transaction(*this);
+    if (!transaction.isActive())
+        return m_registry.wasBusy() ? Update::Busy : Update::Failed;
+    if (!jobExists(job))
+        return Update::NoJob;
+    for (const Registry::Value &value : values) {
+        if (!m_registry.writeValue(keyOf(job), value.first, value.second)) {
+            transaction.fail();
+            return Update::Failed;
+        }
+    }
+    return transaction.commit() ? Update::Written : Update::Failed;
 }
 
 bool JobStore::eraseJob(const QString &job)

@@ -49,6 +49,12 @@ public:
     bool writeInteger(const QString &job, const QString &name, int value);
     bool writeBoolean(const QString &job, const QString &name, bool value);
 
+    // Writes `values` into the job's key only if the job still exists, checked in the same
+    // change: a job removed meanwhile never comes back as a key of leftovers. Without
+    // `wait`, a store locked by another process is not waited for.
+    enum class Update { Written, NoJob, Busy, Failed };
+    Update updateJob(const QString &job, const QList<Registry::Value> &values, bool wait = true);
+
     // 4. Deletes the job's key with everything beneath it.
     bool eraseJob(const QString &job);
 

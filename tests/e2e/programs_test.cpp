@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Halvorn developers
 
+#include "e2e/programrun.h"
 #include "platform/registry.h"
 #include "store/jobstore.h"
 #include "support/tempprofile.h"
@@ -17,24 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Result
-{
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result run(const char *program, const QStringList &args, const QByteArray &input = QByteArray())
-{
-    QProcess process;
-    process.start(QString::fromUtf8(program), args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 const QString job = u"Software\\Tarnwick\\Halvorn\\TimedJobs\\Nightly backup"_s;
 

@@ -72,7 +72,7 @@ TEST(Voltraned, RunsAJobRecordsItAndLeavesARunningProgramRunning)
     EXPECT_TRUE(out.contains("Halvorn startup procedure. There are 4 jobs for this day.")) << out.constData();
     EXPECT_TRUE(out.contains("Job: Missing failed to start \"/nonexistent/program\"")) << out.constData();
     EXPECT_TRUE(out.contains("Job: Stopper scheduled termination, exit code: 9")) << out.constData();
-    EXPECT_TRUE(out.contains("Job: Quick ended successfully, exit code: 4")) << out.constData();
+    EXPECT_TRUE(out.contains("Job: Quick failed, exit code: 4")) << out.constData();
     EXPECT_TRUE(readFile(profile.path(u"state/halvorn/voltrane.log"_s)).contains("Job: Sleeper started ok"));
 
     const pid_t sleeper = pid_t(readFile(pidFile).trimmed().toInt());

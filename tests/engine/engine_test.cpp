@@ -17,6 +17,7 @@
 #include "support/recordinghost.h"
 #include "support/registrytables.h"
 #include "support/tempprofile.h"
+#include "support/writelock.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -848,6 +849,202 @@ TEST_F(EngineTest, RealSuccessCriteriaDecideTheRunAndItsFollowUp)
             lastStatus = update.lastStatus;
     EXPECT_EQ(lastStatus, u"failed, errorlevel test: 3"_s);
     EXPECT_EQ(startsOf(u"Repair"_s), 1); // a later entry: the same tick
+}
+
+// Without success criteria the exit status decides, as a shell does.
+TEST_F(EngineTest, WithoutCriteriaANonZeroStatusOrASignalFailsTheRun)
+{
+    struct Case
+    {
+        QString job;
+        int code;
+        int signal;
+        QString line;
+        QString lastStatus;
+    };
+    const QList<Case> cases = {
+        {u"Zero"_s, 0, 0, u"Job: Zero ended successfully, exit code: 0"_s, u"successful"_s},
+        {u"Three"_s, 3, 0, u"Job: Three failed, exit code: 3"_s, u"failed, exit code: 3"_s},
+        {u"Killed"_s, 0, 9, u"Job: Killed failed, killed by signal 9"_s, u"failed, killed by signal 9"_s},
+    };
+    for (const Case &c : cases)
+        program(c.job, 10, 0, 0, {{u"iPostSuccessCode"_s, u"2"_s}, {u"sPostSuccessFile"_s, u"/bin/ok-"_s + c.job},
+                                     {u"iPostFailCode"_s, u"2"_s}, {u"sPostFailFile"_s, u"/bin/bad-"_s + c.job}});
+    start();
+    runUntil(at(10, 0, 0));
+    for (const auto &p : launcher.processes()) {
+        for (const Case &c : cases) {
+            if (p.request.arguments.value(0) != u"/bin/prog-"_s + c.job)
+                continue;
+            if (c.signal)
+                launcher.killBySignal(p.handle, c.signal);
+            else
+                launcher.finish(p.handle, c.code);
+        }
+    }
+    engine->tick();
+    const QStringList lines = logLines();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.job.toStdString());
+        const bool success = c.lastStatus == u"successful";
+        EXPECT_TRUE(lines.contains(c.line));
+        EXPECT_EQ(store.readBoolean(c.job, u"bLastStartStatus"_s, !success), success);
+        std::optional<QString> lastStatus;
+        for (const auto &[job, update] : host.rowUpdates)
+            if (job == c.job && update.lastStatus)
+                lastStatus = update.lastStatus;
+        EXPECT_EQ(lastStatus, c.lastStatus);
+        int ok = 0, bad = 0;
+        for (const auto &p : launcher.processes()) {
+            ok += p.detached && p.request.arguments.value(0) == u"/bin/ok-"_s + c.job;
+            bad += p.detached && p.request.arguments.value(0) == u"/bin/bad-"_s + c.job;
+        }
+        EXPECT_EQ(ok, success ? 1 : 0);
+        EXPECT_EQ(bad, success ? 0 : 1);
+    }
+}
+
+// A job removed while it runs stays removed: its end is not recorded, and no key of
+// leftovers appears for a later job of that name to inherit. The log still tells.
+TEST_F(EngineTest, AJobRemovedDuringItsRunIsNotBroughtBack)
+{
+    program(u"Prog"_s, 10, 0, 0);
+    store.writeString(u"Act"_s, u"sJobName"_s, u"Act"_s);
+    store.writeInteger(u"Act"_s, u"iJobType"_s, 6);
+    store.writeInteger(u"Act"_s, u"iFrequency"_s, 1);
+    store.writeInteger(u"Act"_s, u"iHour"_s, 10);
+    RebuildingActivity removing;
+    removing.meanwhile = [this] { store.eraseJob(u"Act"_s); };
+    start();
+    engine->setActivity(6, &removing);
+    runUntil(at(10, 0, 0));
+    ASSERT_EQ(removing.runs, 1);
+    ASSERT_EQ(startsOf(u"Prog"_s), 1);
+    store.eraseJob(u"Prog"_s); // as the window, voltrane-reg or a job list load does
+    launcher.finishLast(0);
+    engine->tick();
+    for (const QString &job : {u"Prog"_s, u"Act"_s}) {
+        SCOPED_TRACE(job.toStdString());
+        EXPECT_FALSE(registry.keyExists(JobStore::storeKey + u'\\' + job));
+        EXPECT_TRUE(store.values(job).values().isEmpty());
+    }
+    EXPECT_TRUE(logLines().contains(u"Job: Prog ended successfully, exit code: 0"_s));
+}
+
+// The scheduler killed right after a start and restarted at once (as its user unit does)
+// finds the start recorded and does not make it again in that minute; the next minute
+// and the next day are unaffected.
+TEST_F(EngineTest, ARestartWithinTheDueMinuteStartsNothingTwice)
+{
+    program(u"Ten"_s, 10, 0, 0);
+    program(u"Listed"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"2"_s}, {u"sCustomTime0"_s, u"10:00:59"_s}});
+    program(u"Hourly"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"1"_s}, {u"sCustomTime0"_s, u"00"_s}});
+    program(u"EveryMinute"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"3"_s}, {u"iCustomTimeHourMin"_s, u"1"_s}});
+    clock.set(at(10, 0, 0));
+    start();
+    engine->tick();
+    for (const QString &job : {u"Ten"_s, u"Listed"_s, u"Hourly"_s, u"EveryMinute"_s})
+        ASSERT_EQ(startsOf(job), 1) << job.toStdString();
+    // The record is made before the program starts: already there at the start.
+    EXPECT_EQ(store.readString(u"Ten"_s, u"sLastStartTime"_s), u"10:00:00"_s);
+    engine.reset(); // killed: its programs run on, unknown to the next scheduler
+
+    clock.set(at(10, 0, 0, 200));
+    start();
+    runUntil(at(10, 0, 59, 750));
+    for (const QString &job : {u"Ten"_s, u"Listed"_s, u"Hourly"_s, u"EveryMinute"_s})
+        EXPECT_EQ(startsOf(job), 1) << job.toStdString();
+    runUntil(at(10, 1, 0));
+    EXPECT_EQ(startsOf(u"EveryMinute"_s), 2);
+    EXPECT_EQ(startsOf(u"Ten"_s), 1);
+}
+
+// A rule that names no hour runs in every real hour: the second pass of the hour repeated
+// when daylight saving time ends, and an hour replayed after the clock was set back. A
+// rebuild within a minute still starts it once.
+TEST_F(EngineTest, ListedMinutesRunInARepeatedOrReplayedHour)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    program(u"Hourly"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"1"_s}, {u"sCustomTime0"_s, u"15"_s}});
+    program(u"Night"_s, 2, 15, 0);
+    program(u"Quarter"_s, 3, 15, 0);
+    const auto finishAll = [this] {
+        for (const auto &p : launcher.processes())
+            if (p.running)
+                launcher.finish(p.handle, 0);
+    };
+    // 2026-10-25: 03:00 CEST falls back to 02:00 CET.
+    const qint64 firstPass = QDateTime(QDate(2026, 10, 25), QTime(2, 0, 0), QTimeZone(7200)).toSecsSinceEpoch();
+    clock.set(QDateTime::fromSecsSinceEpoch(firstPass - 1));
+    start();
+    for (qint64 t = 0; t < 2 * 3600; t += 10) {
+        clock.set(QDateTime::fromSecsSinceEpoch(firstPass + t));
+        engine->tick();
+        if (t == 15 * 60 + 20) {
+            engine->refreshJobList();
+            engine->tick();
+        }
+        finishAll();
+    }
+    EXPECT_EQ(startsOf(u"Hourly"_s), 2);
+    EXPECT_EQ(startsOf(u"Night"_s), 1);
+
+    // On to 03:15, then the clock set back by hand to 03:10: 03:15 comes again, and so
+    // does the job at listed minutes, but not the one at a fixed time.
+    clock.set(QDateTime(QDate(2026, 10, 25), QTime(3, 14, 50)));
+    for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(10000);
+        engine->tick();
+        finishAll();
+    }
+    EXPECT_EQ(startsOf(u"Hourly"_s), 3);
+    clock.set(QDateTime(QDate(2026, 10, 25), QTime(3, 10, 0)));
+    engine->tick();
+    clock.set(QDateTime(QDate(2026, 10, 25), QTime(3, 14, 50)));
+    for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(10000);
+        engine->tick();
+        finishAll();
+    }
+    EXPECT_EQ(startsOf(u"Hourly"_s), 4);
+    EXPECT_EQ(startsOf(u"Quarter"_s), 1);
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
+// Another program holding the registry's write lock holds no start: the jobs due start
+// on time, and their records are written, in order, once the lock is gone.
+TEST_F(EngineTest, AnotherProgramsWriteLockHoldsNoStartAndTheRecordsFollow)
+{
+    for (const QString &job : {u"One"_s, u"Two"_s, u"Three"_s})
+        program(job, 10, 0, 0);
+    start();
+    runUntil(at(9, 59, 59, 750));
+    auto lock = std::make_unique<WriteLock>(profile.registryPath());
+    ASSERT_TRUE(lock->isHeld());
+    runUntil(at(10, 0, 0));
+    for (const QString &job : {u"One"_s, u"Two"_s, u"Three"_s})
+        EXPECT_EQ(startsOf(job), 1) << job.toStdString();
+    for (const auto &p : launcher.processes())
+        launcher.finish(p.handle, 0);
+    clock.set(at(10, 0, 30));
+    engine->tick();
+    EXPECT_TRUE(logLines().contains(u"Job: Three ended successfully, exit code: 0"_s));
+    EXPECT_TRUE(store.readString(u"One"_s, u"sLastStartTime"_s).isEmpty());
+    lock->release();
+    clock.set(at(10, 0, 31));
+    engine->tick();
+    for (const QString &job : {u"One"_s, u"Two"_s, u"Three"_s}) {
+        SCOPED_TRACE(job.toStdString());
+        EXPECT_EQ(store.readString(job, u"sLastStartTime"_s), u"10:00:00"_s);
+        EXPECT_EQ(store.readString(job, u"sLastEndTime"_s), u"10:00:30"_s);
+        EXPECT_TRUE(store.readBoolean(job, u"bLastStartStatus"_s, false));
+    }
 }
 
 } // namespace

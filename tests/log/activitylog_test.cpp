@@ -66,7 +66,7 @@ TEST_F(ActivityLogTest, FirstLineCreatesTheDefaultFileAndItsFolder)
         QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
-TEST_F(ActivityLogTest, SystemIdFormAndTheTextUnchanged)
+TEST_F(ActivityLogTest, SystemIdForm)
 {
     settings.setBoolean(settings::UseSystemId, true);
     log.logMessage(u"empty id"_s);
@@ -74,7 +74,24 @@ TEST_F(ActivityLogTest, SystemIdFormAndTheTextUnchanged)
     log.logMessage(u"two\r\nlines ü"_s);
     EXPECT_EQ(fileContents(settings.text(settings::LogFile)),
         QString(u"2026-12-10 14:05:09 \"\" empty id\r\n"
-                u"2026-12-10 14:05:09 \"WS-7\" two\r\nlines ü\r\n"_s).toUtf8());
+                u"2026-12-10 14:05:09 \"WS-7\" two??lines ü\r\n"_s).toUtf8());
+}
+
+// Whatever a job name or command line holds, a call writes one line: control characters
+// and line separators show as "?", also in the system id and on the screen.
+TEST_F(ActivityLogTest, ControlCharactersShowAsQuestionMarksOneLinePerCall)
+{
+    settings.setBoolean(settings::UseSystemId, true);
+    settings.setText(settings::SystemId, u"pc\r\n1"_s);
+    const QString path = profile.path(u"state/halvorn/voltrane.log"_s);
+    log.logMessage(u"Job: X started ok \"a\n2026-01-01 00:00:00 Job: FORGED ended successfully\""_s);
+    log.logMessage(u"t\ta\rb\x1b[31mc\u0085d\u2028e\u2029f\x7fg"_s);
+    EXPECT_EQ(fileContents(path),
+        "2026-12-10 14:05:09 \"pc??1\" Job: X started ok \"a?2026-01-01 00:00:00 Job: FORGED ended successfully\"\r\n"
+        "2026-12-10 14:05:09 \"pc??1\" t?a?b?[31mc?d?e?f?g\r\n");
+    ASSERT_EQ(sink.lines.size(), 2);
+    EXPECT_FALSE(sink.lines[0].contains(u'\n'));
+    EXPECT_TRUE(sink.lines[1].endsWith(u"t?a?b?[31mc?d?e?f?g"_s));
 }
 
 TEST_F(ActivityLogTest, LogFileIsReadForEveryLineAndAppendedNeverTruncated)

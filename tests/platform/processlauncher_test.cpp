@@ -104,7 +104,7 @@ protected:
         EXPECT_TRUE(result.handle) << result.error.toStdString();
         if (!result.handle)
             return std::nullopt;
-        ProcessStatus status;
+        ProcessStatus &status = lastStatus;
         EXPECT_TRUE(waitFor([&] { return !(status = launcher.poll(*result.handle)).running; }));
         return status.exitCode;
     }
@@ -132,6 +132,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // What the last run() learned of its program's end.
+    ProcessStatus lastStatus;
     // Long enough that a loaded machine never passes it between two calls of one test.
     PosixProcessLauncher launcher {1500ms};
 
@@ -144,6 +146,8 @@ struct ExitCase
     const char *name;
     QStringList arguments;
     int code;
+    // The signal that ended it, 0 for none: a status of 137 is no SIGKILL.
+    int signal = 0;
 };
 
 void PrintTo(const ExitCase &c, std::ostream *os) { *os << c.name; }
@@ -155,6 +159,7 @@ class ProcessExitCode : public ProcessLauncherTest, public ::testing::WithParamI
 TEST_P(ProcessExitCode, IsTheExitStatusOr128PlusTheSignal)
 {
     EXPECT_EQ(run(GetParam().arguments), GetParam().code);
+    EXPECT_EQ(lastStatus.signal.value_or(0), GetParam().signal);
     EXPECT_EQ(launcher.childCount(), 0);
 }
 
@@ -162,8 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ProcessExitCode,
     ::testing::Values(ExitCase {"true", {u"/bin/true"_s}, 0},
         ExitCase {"false", {u"/bin/false"_s}, 1},
         ExitCase {"exit 200", {u"/bin/sh"_s, u"-c"_s, u"exit 200"_s}, 200},
-        ExitCase {"SIGKILL", {u"/bin/sh"_s, u"-c"_s, u"kill -KILL $$"_s}, 128 + SIGKILL},
-        ExitCase {"SIGTERM", {u"/bin/sh"_s, u"-c"_s, u"kill -TERM $$"_s}, 128 + SIGTERM}),
+        ExitCase {"exit 137", {u"/bin/sh"_s, u"-c"_s, u"exit 137"_s}, 137},
+        ExitCase {"SIGKILL", {u"/bin/sh"_s, u"-c"_s, u"kill -KILL $$"_s}, 128 + SIGKILL, SIGKILL},
+        ExitCase {"SIGTERM", {u"/bin/sh"_s, u"-c"_s, u"kill -TERM $$"_s}, 128 + SIGTERM, SIGTERM}),
     [](const auto &info) {
         QString name = QString::fromLatin1(info.param.name);
         name.replace(u' ', u'_');

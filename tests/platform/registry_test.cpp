@@ -3,6 +3,7 @@
 
 #include "platform/registry.h"
 #include "support/tempprofile.h"
+#include "support/writelock.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,46 @@ TEST_F(RegistryTest, TheBulkReadNeverMatchesItsPadding)
     EXPECT_EQ(values[0], u"Backup"_s);
     for (qsizetype i = 1; i < values.size(); ++i)
         EXPECT_FALSE(values[i].has_value());
+}
+
+// Another program's write transaction is a passing state: a registry opens and reads
+// beside it, and a write that cannot get the lock says it was busy, not broken.
+TEST_F(RegistryTest, AnotherWritersLockKeepsNoReaderOutAndAWriteKnowsItWasBusy)
+{
+    ASSERT_TRUE(registry.writeValue(jobs, u"sX"_s, u"1"_s));
+    WriteLock lock(profile.registryPath());
+    ASSERT_TRUE(lock.isHeld());
+    for (const Registry::Role role : {Registry::Role::Scheduler, Registry::Role::ShortLived}) {
+        Registry other(role);
+        ASSERT_TRUE(other.isUsable());
+        EXPECT_EQ(other.readValue(jobs, u"sX"_s), u"1"_s);
+    }
+    registry.setBusyTimeout(50);
+    EXPECT_FALSE(registry.writeValue(jobs, u"sX"_s, u"2"_s));
+    EXPECT_TRUE(registry.wasBusy());
+    lock.release();
+    EXPECT_TRUE(registry.writeValue(jobs, u"sX"_s, u"2"_s));
+    EXPECT_FALSE(registry.wasBusy());
+}
+
+TEST_F(RegistryTest, KeyPathsDeeperThanTheLimitAreRefused)
+{
+    const auto path = [](int names) {
+        QStringList parts;
+        for (int i = 0; i < names; ++i)
+            parts << u"k"_s + QString::number(i);
+        return parts.join(u'\\');
+    };
+    EXPECT_FALSE(Registry::isTooDeep(path(Registry::maxDepth) + u'\\'));
+    EXPECT_TRUE(Registry::isTooDeep(path(Registry::maxDepth + 1)));
+    EXPECT_TRUE(registry.writeValue(path(Registry::maxDepth), u"v"_s, u"1"_s));
+    EXPECT_FALSE(registry.writeValue(path(Registry::maxDepth + 1), u"v"_s, u"1"_s));
+    EXPECT_FALSE(registry.createKey(path(Registry::maxDepth + 1)));
+    // A rename that would carry a subtree past the limit.
+    ASSERT_TRUE(registry.writeValue(u"Top\\Child\\Grandchild"_s, u"v"_s, u"1"_s));
+    EXPECT_FALSE(registry.renameKey(u"Top"_s, path(Registry::maxDepth - 2) + u"\\Top"_s));
+    EXPECT_TRUE(registry.renameKey(u"Top"_s, path(Registry::maxDepth - 3) + u"\\Top"_s));
+    EXPECT_FALSE(registry.keyExists(path(Registry::maxDepth + 1)));
 }
 
 TEST(RegistryFiles, TheFileItsJournalAndTheFolderItMakesArePrivate)

@@ -65,6 +65,10 @@ TEST(RegistryExport, AFaultyFileChangesNothingAndSaysWhere)
         {u"Halvorn registry export 1\n[A\\\\B]\n"_s, u"line 2"_s},
         {u"Halvorn registry export 1\n[A\n"_s, u"line 2"_s},
         {u"Halvorn registry export 1\n[A]\nsX=1\n=empty name\n"_s, u"line 4"_s},
+        {u"Halvorn registry export 1\n[A]\nsX=%FF%FE\n"_s, u"line 3"_s},
+        {u"Halvorn registry export 1\n[A]\n[B%C3]\n"_s, u"line 3"_s},
+        {u"Halvorn registry export 1\n[A]\n["_s + QString(u"k\\"_s).repeated(Registry::maxDepth) + u"k]\n"_s,
+            u"line 3"_s},
     };
     for (const Case &c : cases) {
         TempProfile profile;
@@ -75,6 +79,15 @@ TEST(RegistryExport, AFaultyFileChangesNothingAndSaysWhere)
         EXPECT_TRUE(error.startsWith(c.where)) << error.toStdString();
         EXPECT_EQ(registry.readValue(u"A"_s, u"sX"_s), u"kept"_s);
     }
+    // Raw bytes that are not UTF-8 would turn into U+FFFD.
+    TempProfile profile;
+    Registry registry;
+    QString error;
+    EXPECT_FALSE(RegistryExport::importData(registry, "Halvorn registry export 1\n[A]\nsX=\xc3\x28\n", &error));
+    EXPECT_TRUE(error.startsWith(u"line 3"_s)) << error.toStdString();
+    EXPECT_FALSE(registry.keyExists(u"A"_s));
+    EXPECT_TRUE(RegistryExport::importData(registry, "Halvorn registry export 1\n[A]\nsX=\xc3\xa9\n", &error));
+    EXPECT_EQ(registry.readValue(u"A"_s, u"sX"_s), u"\u00e9"_s);
 }
 
 } // namespace

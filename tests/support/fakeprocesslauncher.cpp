@@ -68,6 +68,8 @@ ProcessStatus FakeProcessLauncher::poll(const ProcessHandle &handle)
     }
     process->reaped = true;
     status.exitCode = process->exitCode;
+    if (process->signal != 0)
+        status.signal = process->signal;
     return status;
 }
 
@@ -94,6 +96,15 @@ void FakeProcessLauncher::finish(const ProcessHandle &handle, int code)
     if (Process *process = findProcess(handle)) {
         process->running = false;
         process->exitCode = code;
+    }
+}
+
+void FakeProcessLauncher::killBySignal(const ProcessHandle &handle, int signal)
+{
+    if (Process *process = findProcess(handle)) {
+        process->running = false;
+        process->exitCode = 128 + signal;
+        process->signal = signal;
     }
 }
 

@@ -21,6 +21,8 @@ public:
         bool detached = false;
         bool running = true;
         int exitCode = 0;
+        // The signal that ended it; 0 for an exit of its own.
+        int signal = 0;
         bool terminated = false;
         bool released = false;
         // Set once poll() has reported the exit.
@@ -42,6 +44,8 @@ public:
     // The program ends with `code`; the next poll reports it.
     void finish(const ProcessHandle &handle, int code);
     void finishLast(int code);
+    // The program is ended by `signal`, reported as the real launcher does (128 + signal).
+    void killBySignal(const ProcessHandle &handle, int signal);
 
     // Every successful start, detached ones included, in order.
     const QList<Process> &processes() const { return m_processes; }

@@ -44,7 +44,8 @@ const char usageText[] =
     "  --version              show the version\n"
     "\n"
     "Exit status: 0 done, 1 the operation failed (no such key or value, the file cannot\n"
-    "be used), 2 the command line is wrong. Safe to use while the scheduler runs.\n";
+    "be used, another program held the registry's write lock for 10 s), 2 the command\n"
+    "line is wrong. Safe to use while the scheduler runs; reading never waits for a writer.\n";
 
 void printOut(const QString &text)
 {
@@ -87,16 +88,32 @@ int exportTo(Registry &registry, const QString &key, const QString &file)
 {
     if (!key.isEmpty() && !registry.keyExists(key))
         return error(u"no such key: "_s + key);
-    const QByteArray text = RegistryExport::exportTree(registry, key).toUtf8();
+    // Written as it is read: a tree of any size needs no more memory than one key.
     if (file.isEmpty() || file == u"-") {
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        return std::fflush(stdout) == 0 ? Done : error(u"cannot write to standard output"_s);
+        const bool written = RegistryExport::exportTree(registry, key, [](const QString &text) {
+            const QByteArray bytes = text.toUtf8();
+            return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+        });
+        return written && std::fflush(stdout) == 0 ? Done : error(u"cannot write to standard output"_s);
     }
     // A crash while writing leaves the old file, never half of a new one.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    const bool written = out.open(QIODevice::WriteOnly)
+        && RegistryExport::exportTree(registry, key, [&out](const QString &text) {
+               const QByteArray bytes = text.toUtf8();
+               return out.write(bytes) == bytes.size();
+           });
+    if (!written || !out.commit())
         return error(u"cannot write "_s + file + u": "_s + out.errorString());
     return Done;
+}
+
+// A write refused because another program held the write lock for the whole wait.
+int busyOr(Registry &registry, const QString &text)
+{
+    if (registry.wasBusy())
+        return error(u"the registry is busy: another program is changing it; nothing was changed, try again"_s);
+    return error(text);
 }
 
 int importFrom(Registry &registry, const QString &file)
@@ -108,10 +125,9 @@ int importFrom(Registry &registry, const QString &file)
     if (!opened)
         return error(u"cannot read "_s + (fromStdin ? u"standard input"_s : file) + u": "_s
             + in.errorString());
-    const QString text = QString::fromUtf8(in.readAll());
     QString why;
-    if (!RegistryExport::importText(registry, text, &why))
-        return error((fromStdin ? u"standard input"_s : file) + u": "_s + why);
+    if (!RegistryExport::importData(registry, in.readAll(), &why))
+        return busyOr(registry, (fromStdin ? u"standard input"_s : file) + u": "_s + why);
     return Done;
 }
 
@@ -186,18 +202,21 @@ int main(int argc, char *argv[])
         return error(u"a value name cannot be empty"_s);
     if (command == u"delete" && args.size() == 1 && isRoot(a0))
         return error(u"refusing to delete the root key with every job and setting"_s);
+    if (command == u"set" && Registry::isTooDeep(a0))
+        return error(u"the key path has more than "_s + QString::number(Registry::maxDepth)
+            + u" names"_s);
     if (command == u"set")
         return registry.writeValue(a0, a1, args.value(2)) ? Done
-                                                           : error(u"cannot write the value"_s);
+                                                           : busyOr(registry, u"cannot write the value"_s);
     if (command == u"delete") {
         if (args.size() == 2) {
             if (!registry.readValue(a0, a1))
                 return error(u"no such value: "_s + a0 + u" "_s + a1);
-            return registry.deleteValue(a0, a1) ? Done : error(u"cannot delete the value"_s);
+            return registry.deleteValue(a0, a1) ? Done : busyOr(registry, u"cannot delete the value"_s);
         }
         if (!registry.keyExists(a0))
             return error(u"no such key: "_s + a0);
-        return registry.deleteKey(a0) ? Done : error(u"cannot delete the key"_s);
+        return registry.deleteKey(a0) ? Done : busyOr(registry, u"cannot delete the key"_s);
     }
     if (command == u"export")
         return exportTo(registry, a0, a1);
