@@ -34,7 +34,7 @@ HistoryForm::HistoryForm(const QString &historyPath, QWidget *parent)
     m_ui->setupUi(this);
     setWindowTitle(T::caption());
     m_ui->RunList->setModel(m_model);
-    m_ui->RunList->header()->setStretchLastSection(true);
+    m_ui->RunList->header()->setStretchLastSection(false);
     m_ui->OutputView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_ui->CopyButton->setText(T::copyButton());
     m_ui->SaveAsButton->setText(T::saveAsButton());
@@ -79,8 +79,12 @@ void HistoryForm::reload()
         const QSignalBlocker block(m_ui->RunList->selectionModel());
         m_ui->RunList->setCurrentIndex(m_model->index(row, 0));
     }
-    for (int c = 0; c + 1 < m_model->columnCount(); ++c)
-        m_ui->RunList->resizeColumnToContents(c);
+    // The result takes the room left; the exit code stays beside it.
+    QHeaderView *header = m_ui->RunList->header();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const bool result = m_model->columnAt(c) == HistoryModel::Column::Result;
+        header->setSectionResizeMode(c, result ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
     if (m_model->hasRunning())
         m_follow.start();
     else
