@@ -105,8 +105,10 @@ std::optional<qint64> columnInteger(sqlite3_stmt *s, int column)
 
 QDateTime columnTime(sqlite3_stmt *s, int column)
 {
+    // In UTC: a conversion to local time for each of many rows read would cost more than
+    // the read; windows convert what they show.
     const auto ms = columnInteger(s, column);
-    return ms ? QDateTime::fromMSecsSinceEpoch(*ms) : QDateTime();
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime();
 }
 
 RunRecord readRow(sqlite3_stmt *s)

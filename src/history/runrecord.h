@@ -23,6 +23,7 @@ enum class RunResult {
 };
 
 // One row of the history: a run, or a start that was refused (start and end the same moment).
+// Times read from the file are in UTC.
 struct RunRecord
 {
     qint64 id = 0;

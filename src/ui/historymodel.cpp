@@ -95,7 +95,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         case Column::Job:
             return run->jobName;
         case Column::Start:
-            return QLocale().toString(run->start, QLocale::ShortFormat);
+            return QLocale().toString(run->start.toLocalTime(), QLocale::ShortFormat);
         case Column::Duration:
             return durationText(*run);
         case Column::Cause:
