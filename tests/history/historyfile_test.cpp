@@ -157,8 +157,10 @@ TEST_F(HistoryFileTest, ADamagedOrUnwritableFileIsNotUsedAndLeftAsItIs)
     HistoryFile uncreatable(blocked, HistoryFile::Access::Write);
     EXPECT_FALSE(uncreatable.isUsable());
     EXPECT_EQ(uncreatable.problem(), u"it cannot be created");
+}
 
-    QFile::remove(path);
+TEST_F(HistoryFileTest, AFileOfModeReadOnlyIsNotWritten)
+{
     { HistoryFile make(path, HistoryFile::Access::Write); }
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     if (QFileInfo(path).isWritable())
