@@ -75,6 +75,17 @@ public:
     // Makes a job start at the timer loop's next look at it; false when the job is
     // neither queued nor listed, or the queue is full.
     bool startOnRequest(const QString &name) { return m_builder.startOnRequest(name); }
+    // The same for the job stored under `key` (the run-now button), found by its key.
+    bool startKeyOnRequest(const QString &key) { return m_builder.startKeyOnRequest(key); }
+    // Puts every queued entry of the job stored under `key` on hold or takes it off,
+    // without waiting for a Start of Day.
+    void setHeld(const QString &key, bool hold)
+    {
+        for (int i = 0; i < m_queue.count(); ++i) {
+            if (m_queue[i].inUse && m_queue[i].key.compare(key, Qt::CaseInsensitive) == 0)
+                m_queue[i].hold = hold;
+        }
+    }
 
     // One follow-up action after a run: 1 starts the job `target` on request, 2 starts
     // the program `target` unsupervised (it is still reaped). True when it was performed.
@@ -85,6 +96,9 @@ public:
 
     // One firing of the timer.
     void tick() { m_loop.tick(); }
+    // The program is quitting (a signal, the window's close): mail still being sent is
+    // canceled and recorded as failed, and nothing new starts.
+    void quit() { m_runs.quit(); }
 
     // Cleared when the main window is first activated; the headless program clears it
     // after its start-up.

@@ -111,6 +111,11 @@ QString actionError(const QString &job, const QString &what)
 }
 
 QString startedOk(const QString &job, const QString &commandLine) { return u"Job: "_s + job + u" started ok \""_s + commandLine + u'"'; }
+QString startsLate(const QString &job, qint64 seconds)
+{
+    return u"Job: "_s + job + u" starts "_s + QString::number(seconds)
+        + u" s late: the scheduler was busy when it came due"_s;
+}
 QString failedToStart(const QString &job, const QString &commandLine) { return u"Job: "_s + job + u" failed to start \""_s + commandLine + u'"'; }
 QString failedToStartReason(const QString &job, const QString &reason) { return u"Debug, job: "_s + job + u": the program could not be started: "_s + reason; }
 QString checkingTermByDuration(const QString &job, int index, int duration, qint64 run)

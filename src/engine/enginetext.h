@@ -54,6 +54,8 @@ QString actionError(const QString &job, const QString &what);
 
 // Launch and supervision.
 QString startedOk(const QString &job, const QString &commandLine);
+// A start that came due while the loop could not look (category job starts).
+QString startsLate(const QString &job, qint64 seconds);
 QString failedToStart(const QString &job, const QString &commandLine);
 QString failedToStartReason(const QString &job, const QString &reason);
 QString checkingTermByDuration(const QString &job, int index, int duration, qint64 run);

@@ -65,7 +65,8 @@ JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &buil
     };
 }
 
-JobRuns::~JobRuns() = default;
+// Mail still going ends while the runs it belongs to can still be recorded.
+JobRuns::~JobRuns() { quit(); }
 
 void JobRuns::log(const QString &line) { m_context.log.logMessage(line); }
 
@@ -108,7 +109,18 @@ void JobRuns::start(int index)
     }
     case 6: {
         bool result = false;
-        JobActivity *activity = m_activities.value(e.jobType, m_mailActions.get());
+        JobActivity *activity = m_activities.value(e.jobType, nullptr);
+        if (!activity) {
+            // Sent beside the loop; the entry, and its row, stay active until the result
+            // is taken.
+            m_context.host.updateJobRow(job.key, m_rows.runStarted(Stamp(m_context.clock.now()).both()));
+            m_awaitingMail.insert(job.key);
+            m_mailActions->startEmailJob(job, [this, job](bool success) {
+                m_awaitingMail.remove(job.key);
+                finishNonProgramRun(job, success);
+            });
+            return;
+        }
         // An error still ends the walk, but never leaves the run active: an active entry
         // without a process would later count as a success.
         try {
@@ -194,9 +206,27 @@ void JobRuns::launch(int index)
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
     }
-    // The send may let events run that rebuild the queue: `e` is not used after it.
-    if (notify)
-        m_mailActions->NotifyJob(job, true, handle.has_value());
+    // A program that did not start stays active until its notifications are sent.
+    if (notify) {
+        const bool started = handle.has_value();
+        if (!started)
+            e.runState = QueueEntry::Active;
+        m_awaitingMail.insert(job.key);
+        m_mailActions->NotifyJob(job, true, started, [this, job, started] {
+            m_awaitingMail.remove(job.key);
+            const int i = m_context.queue.findKey(job.key);
+            if (!started && i >= 0)
+                m_context.queue[i].runState = QueueEntry::Complete;
+        });
+    }
+}
+
+void JobRuns::takeMailResults() { m_mailActions->worker().deliver(); }
+
+void JobRuns::quit()
+{
+    m_quitting = true;
+    m_mailActions->worker().stop();
 }
 
 void JobRuns::supervise(int index, const TickTime &t, bool minuteChanged)
@@ -206,6 +236,13 @@ void JobRuns::supervise(int index, const TickTime &t, bool minuteChanged)
         log(EngineText::jobActiveTestPassed(e.jobName));
     if (minuteChanged)
         ++e.runMinutes;
+    // While its mail is being sent the run's end waits for the result; a program's time
+    // limits still hold meanwhile.
+    if (m_awaitingMail.contains(e.key)) {
+        if (e.process)
+            applyTermination(index, t);
+        return;
+    }
     ProcessStatus status;
     if (e.process) {
         status = m_context.launcher.poll(*e.process);
@@ -232,18 +269,32 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         log(success ? EngineText::endedSuccessfully(job.name, exitCode)
                     : EngineText::endedFailed(job.name, reason));
     const Stamp now(m_context.clock.now());
-    JobStore &store = m_context.store;
     m_records->record(job.key, {{u"sLastEndDate"_s, now.date}, {u"sLastEndTime"_s, now.time},
         {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
         success ? EngineText::successful() : EngineText::failedBecause(reason), false));
-    if (notify)
-        m_mailActions->NotifyJob(job, false, success);
+    if (!notify) {
+        finishProgramRun(job, success);
+        return;
+    }
+    // The post-run action follows the notifications; the entry stays active meanwhile.
+    m_awaitingMail.insert(job.key);
+    m_mailActions->NotifyJob(job, false, success, [this, job, success] {
+        m_awaitingMail.remove(job.key);
+        finishProgramRun(job, success);
+    });
+}
+
+void JobRuns::finishProgramRun(const Job &job, bool success)
+{
+    TimerQueue &queue = m_context.queue;
+    JobStore &store = m_context.store;
+    const LogCategories &categories = m_context.categories();
     runPostAction(job, success);
 
-    // A notification lets events run (a reload may rebuild the queue) and a post-run action
-    // may append to it: the entry is found again by its key.
-    index = queue.findKey(job.key);
+    // The queue may have been rebuilt while the mail was sent, and a post-run action may
+    // append to it: the entry is found again by its key.
+    const int index = queue.findKey(job.key);
     if (index >= 0)
         queue[index].runState = QueueEntry::Complete;
     if (categories.debugInfo)
@@ -258,6 +309,9 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
 
 void JobRuns::runPostAction(const Job &job, bool success)
 {
+    // Nothing new starts once the program is quitting.
+    if (m_quitting)
+        return;
     JobStore &store = m_context.store;
     const int code = store.readInteger(job.key, success ? u"iPostSuccessCode"_s : u"iPostFailCode"_s, 0);
     if (code != 0)

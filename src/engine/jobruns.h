@@ -6,6 +6,7 @@
 #include "engine/jobref.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -59,8 +60,16 @@ public:
     // Set once a system job has ended the program: nothing more happens in it.
     bool hasEndedProgram() const { return m_ending; }
 
+    // At every tick: the runs whose mail has been sent go on from where they waited.
+    void takeMailResults();
+    // The program is quitting: sends still going are canceled and recorded as failed, and
+    // nothing new starts, post-run actions included.
+    void quit();
+    bool isQuitting() const { return m_quitting; }
+
 private:
     void finishNonProgramRun(const Job &job, bool result);
+    void finishProgramRun(const Job &job, bool success);
     void endNonProgramRun(const Job &job, bool result);
     void runPostAction(const Job &job, bool success);
     void launch(int index);
@@ -80,4 +89,7 @@ private:
     std::unique_ptr<SystemActions> m_systemActions;
     std::unique_ptr<MailActions> m_mailActions;
     bool m_ending = false;
+    bool m_quitting = false;
+    // By store key: jobs whose entry stays active until their mail has been sent.
+    QSet<QString> m_awaitingMail;
 };

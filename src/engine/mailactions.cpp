@@ -6,6 +6,8 @@
 #include "engine/enginehost.h"
 #include "log/activitylog.h"
 #include "log/logcategories.h"
+#include "mail/mailcancel.h"
+#include "mail/mailerror.h"
 #include "mail/temail.h"
 #include "store/jobstore.h"
 #include "store/settings.h"
@@ -16,18 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Shows the host busy for as long as a send lasts, also when it throws.
-class BusyIndication
-{
-public:
-    explicit BusyIndication(EngineHost &host) : m_host(host) { m_host.setBusy(true); }
-    ~BusyIndication() { m_host.setBusy(false); }
-
-private:
-    EngineHost &m_host;
-};
-
 QString errorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+QString systemMailReason(int code, const TEmail &mail)
+{
+    return u"the mail program's result %1: %2"_s.arg(code).arg(mail.lastError());
+}
 
 } // namespace
 
@@ -52,20 +48,31 @@ MailActions::MailActions(JobStore &store, Settings &settings, ActivityLog &log, 
 {
 }
 
-MailActions::~MailActions() { delete m_email; }
+MailActions::~MailActions() { m_worker.stop(); }
 
-void MailActions::setSender(MailSender *sender) { m_sender = sender ? sender : &m_realSender; }
-
-TEmail &MailActions::email()
+void MailActions::setSender(MailSender *sender, MailWorker::Mode mode)
 {
-    if (!m_email)
-        m_email = new TEmail;
-    m_email->SendmailCommand = m_settings.text(settings::SendmailCommand);
-    m_email->AllowComposeWindow = m_composeAllowed;
-    return *m_email;
+    m_sender = sender ? sender : &m_realSender;
+    m_worker.setMode(sender ? mode : MailWorker::Mode::Thread);
+}
+
+TEmail MailActions::systemMail(const QString &command, bool composeAllowed) const
+{
+    TEmail mail;
+    mail.SendmailCommand = command;
+    mail.AllowComposeWindow = composeAllowed;
+    return mail;
 }
 
 void MailActions::log(const QString &line) { m_log.logMessage(line); }
+
+// The hourglass shows while any e-mail job is being sent, also when a send throws.
+void MailActions::setBusy(bool busy)
+{
+    m_busySends += busy ? 1 : -1;
+    if (busy ? m_busySends == 1 : m_busySends == 0)
+        m_host.setBusy(busy);
+}
 
 QString MailActions::printable(const QString &text)
 {
@@ -101,130 +108,219 @@ QString MailActions::notificationText(const QString &stamp, const QString &job, 
         + (success ? u" successful "_s : u" failed "_s);
 }
 
-bool MailActions::SendEmailJob(const Job &job)
+MailActions::EmailJob MailActions::readEmailJob(const Job &job)
 {
-    BusyIndication busy(m_host);
-    const bool smtp = m_store.readBoolean(job.key, u"bEmailSMTP"_s, true);
-    const QString subject = m_store.readString(job.key, u"sEmailSubject"_s);
-    const QString text = m_store.readString(job.key, u"sEMailText"_s);
-    QStringList recipients;
-    QStringList attachments;
+    EmailJob mail;
+    mail.name = job.name;
+    mail.smtp = m_store.readBoolean(job.key, u"bEmailSMTP"_s, true);
+    mail.subject = m_store.readString(job.key, u"sEmailSubject"_s);
+    mail.text = m_store.readString(job.key, u"sEMailText"_s);
     for (int n = 0; n < maxEntries; ++n) {
         const QString recipient
             = m_store.readString(job.key, u"sEmailRecip"_s + QString::number(n));
         if (!recipient.isEmpty())
-            recipients << recipient;
+            mail.recipients << recipient;
         const QString file = m_store.readString(job.key, u"sEmailFile"_s + QString::number(n));
         if (!file.isEmpty())
-            attachments << file;
+            mail.attachments << file;
     }
+    if (mail.smtp)
+        mail.profile = profile();
+    mail.sendmailCommand = m_settings.text(settings::SendmailCommand);
+    mail.composeAllowed = m_composeAllowed;
+    return mail;
+}
 
-    bool success = false;
-    QString reason;
+MailActions::Outcome MailActions::send(const EmailJob &mail, MailCancel *cancel)
+{
+    Outcome outcome;
     try {
-        if (smtp) {
-            if (recipients.isEmpty())
-                reason = u"the e-mail job has no recipient, nothing was sent"_s;
-            else
-                success = m_sender->sendJobMail(profile(), subject, QStringList{text}, recipients,
-                    attachments);
+        if (cancel && cancel->isCanceled())
+            throw ECanceledError();
+        if (mail.smtp) {
+            if (mail.recipients.isEmpty()) {
+                outcome.reason = u"the e-mail job has no recipient, nothing was sent"_s;
+            } else {
+                SmtpProfile profile = mail.profile;
+                profile.cancel = cancel;
+                outcome.success = m_sender->sendJobMail(profile, mail.subject,
+                    QStringList{mail.text}, mail.recipients, mail.attachments);
+            }
         } else {
-            TEmail &mail = email();
-            mail.Text = text;
-            mail.Recipient = recipients;
-            mail.CC.clear();
-            mail.Bcc.clear();
-            mail.Subject = subject;
-            mail.Attachment = attachments;
-            const int code = m_sender->sendSystemMail(mail);
-            success = code == 0;
-            if (!success)
-                reason = u"the mail program's result %1: %2"_s.arg(code).arg(mail.lastError());
+            TEmail email = systemMail(mail.sendmailCommand, mail.composeAllowed);
+            email.Cancel = cancel;
+            email.Text = mail.text;
+            email.Recipient = mail.recipients;
+            email.Subject = mail.subject;
+            email.Attachment = mail.attachments;
+            const int code = m_sender->sendSystemMail(email);
+            outcome.success = code == 0;
+            if (!outcome.success)
+                outcome.reason = systemMailReason(code, email);
         }
     } catch (const std::exception &error) {
-        success = false;
-        reason = errorText(error);
+        outcome = {false, errorText(error)};
     } catch (...) {
-        success = false;
-        reason = u"unknown error"_s;
+        outcome = {false, u"unknown error"_s};
     }
+    return outcome;
+}
 
-    const QString name = printable(job.name);
+void MailActions::logOutcome(const EmailJob &mail, const Outcome &outcome)
+{
+    const QString name = printable(mail.name);
+    const bool success = outcome.success;
     if (m_categories.debugInfo) {
-        log(u"Debug, job: "_s + name + u" email: "_s + (smtp ? u"SMTP"_s : u"MAPI"_s)
-            + u" - recipients: "_s + QString::number(recipients.size()) + u" attached files: "_s
-            + QString::number(attachments.size()) + (success ? u" successful!"_s : u" failed!"_s));
+        log(u"Debug, job: "_s + name + u" email: "_s + (mail.smtp ? u"SMTP"_s : u"MAPI"_s)
+            + u" - recipients: "_s + QString::number(mail.recipients.size()) + u" attached files: "_s
+            + QString::number(mail.attachments.size()) + (success ? u" successful!"_s : u" failed!"_s));
         if (!success)
-            log(u"Debug, job: "_s + name + u" email failed: "_s + printable(reason));
+            log(u"Debug, job: "_s + name + u" email failed: "_s + printable(outcome.reason));
     }
     if (m_categories.emails)
         log(u"Email job: "_s + name + (success ? u" (successful)"_s : u" (failed)"_s));
-    return success;
+    // A failure is never silent, whatever the categories.
+    if (!success)
+        log(u"Email job: "_s + name + u" not sent"_s
+            + (mail.recipients.isEmpty() ? QString() : u" to "_s + printable(mail.recipients.join(u", "_s)))
+            + u": "_s + printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason));
 }
 
-void MailActions::NotifyJob(const Job &job, bool isStart, bool success)
+bool MailActions::SendEmailJob(const Job &job)
 {
-    if (!m_store.readBoolean(job.key, u"bNotifyCode"_s, false))
+    setBusy(true);
+    const EmailJob mail = readEmailJob(job);
+    const Outcome outcome = send(mail, nullptr);
+    logOutcome(mail, outcome);
+    setBusy(false);
+    return outcome.success;
+}
+
+void MailActions::startEmailJob(const Job &job, std::function<void(bool success)> done)
+{
+    setBusy(true);
+    auto mail = std::make_shared<const EmailJob>(readEmailJob(job));
+    auto outcome = std::make_shared<Outcome>();
+    m_worker.post(job.key, [this, mail, outcome](MailCancel &cancel) { *outcome = send(*mail, &cancel); },
+        [this, mail, outcome, done = std::move(done)] {
+            logOutcome(*mail, *outcome);
+            setBusy(false);
+            if (done)
+                done(outcome->success);
+        });
+}
+
+MailActions::Notification MailActions::notification(const QString &job, bool smtp,
+    const QString &message, const QString &recipient)
+{
+    Notification n;
+    n.job = job;
+    n.smtp = smtp;
+    n.recipient = recipient;
+    n.message = message;
+    if (smtp)
+        n.profile = profile();
+    n.mapiSubject = m_settings.text(settings::MAPIDefSubject);
+    n.sendmailCommand = m_settings.text(settings::SendmailCommand);
+    n.composeAllowed = m_composeAllowed;
+    return n;
+}
+
+void MailActions::NotifyJob(const Job &job, bool isStart, bool success, std::function<void()> done)
+{
+    QList<Notification> due;
+    if (m_store.readBoolean(job.key, u"bNotifyCode"_s, false)) {
+        const int type = m_store.readInteger(job.key, u"iNotifyType"_s, 0);
+        const int when
+            = m_store.readInteger(job.key, isStart ? u"iNotifyStart"_s : u"iNotifyEnd"_s, -1);
+        if ((when == 0 && success) || (when == 1 && !success)) {
+            const QString message = notificationText(m_now(), job.name, isStart, success);
+            for (int n = 0; n < maxEntries; ++n) {
+                const QString recipient
+                    = m_store.readString(job.key, u"sNotifyRecip"_s + QString::number(n));
+                if (recipient.isEmpty())
+                    break;
+                due << notification(job.name, type == 1, message, recipient);
+            }
+        }
+    }
+    if (due.isEmpty()) {
+        if (done)
+            done();
         return;
-    const int type = m_store.readInteger(job.key, u"iNotifyType"_s, 0);
-    const int when
-        = m_store.readInteger(job.key, isStart ? u"iNotifyStart"_s : u"iNotifyEnd"_s, -1);
-    if (!((when == 0 && success) || (when == 1 && !success)))
-        return;
-    const QString message = notificationText(m_now(), job.name, isStart, success);
-    for (int n = 0; n < maxEntries; ++n) {
-        const QString recipient
-            = m_store.readString(job.key, u"sNotifyRecip"_s + QString::number(n));
-        if (recipient.isEmpty())
-            break;
-        if (type == 1)
-            SendSMTPNotification(message, recipient);
-        else
-            SendMAPINotification(message, recipient);
+    }
+    // Each recipient gets a send of its own; `done` follows the last.
+    auto left = std::make_shared<qsizetype>(due.size());
+    for (const Notification &n : std::as_const(due)) {
+        auto shared = std::make_shared<const Notification>(n);
+        auto outcome = std::make_shared<Outcome>();
+        m_worker.post(job.key, [this, shared, outcome](MailCancel &cancel) { *outcome = send(*shared, &cancel); },
+            [this, shared, outcome, left, done] {
+                logOutcome(*shared, *outcome);
+                if (--*left == 0 && done)
+                    done();
+            });
     }
 }
 
 bool MailActions::SendSMTPNotification(const QString &message, const QString &recipient)
 {
-    return notify(u"SMTP"_s, recipient, [&](QString &) {
-        return m_sender->sendQuickMail(profile(), recipient, message);
-    });
+    const Notification n = notification(QString(), true, message, recipient);
+    const Outcome outcome = send(n, nullptr);
+    logOutcome(n, outcome);
+    return outcome.success;
 }
 
 bool MailActions::SendMAPINotification(const QString &message, const QString &recipient)
 {
-    return notify(u"MAPI"_s, recipient, [&](QString &reason) {
-        TEmail &mail = email();
-        mail.Text = message;
-        mail.Recipient = QStringList{recipient};
-        mail.CC.clear();
-        mail.Bcc.clear();
-        mail.Attachment.clear();
-        mail.Subject = m_settings.text(settings::MAPIDefSubject);
-        const int code = m_sender->sendSystemMail(mail);
-        if (code != 0)
-            reason = u"the mail program's result %1: %2"_s.arg(code).arg(mail.lastError());
-        return code == 0;
-    });
+    const Notification n = notification(QString(), false, message, recipient);
+    const Outcome outcome = send(n, nullptr);
+    logOutcome(n, outcome);
+    return outcome.success;
 }
 
-bool MailActions::notify(const QString &via, const QString &recipient,
-    const std::function<bool(QString &reason)> &send)
+MailActions::Outcome MailActions::send(const Notification &n, MailCancel *cancel)
 {
-    bool success = false;
-    QString reason;
+    Outcome outcome;
     try {
-        success = send(reason);
+        if (cancel && cancel->isCanceled())
+            throw ECanceledError();
+        if (n.smtp) {
+            SmtpProfile profile = n.profile;
+            profile.cancel = cancel;
+            outcome.success = m_sender->sendQuickMail(profile, n.recipient, n.message);
+        } else {
+            TEmail mail = systemMail(n.sendmailCommand, n.composeAllowed);
+            mail.Cancel = cancel;
+            mail.Text = n.message;
+            mail.Recipient = QStringList{n.recipient};
+            mail.Subject = n.mapiSubject;
+            const int code = m_sender->sendSystemMail(mail);
+            outcome.success = code == 0;
+            if (!outcome.success)
+                outcome.reason = systemMailReason(code, mail);
+        }
     } catch (const std::exception &error) {
-        reason = errorText(error);
+        outcome = {false, errorText(error)};
     } catch (...) {
-        reason = u"unknown error"_s;
+        outcome = {false, u"unknown error"_s};
     }
+    return outcome;
+}
+
+void MailActions::logOutcome(const Notification &n, const Outcome &outcome)
+{
+    const QString via = n.smtp ? u"SMTP"_s : u"MAPI"_s;
+    const QString recipient = printable(n.recipient);
     if (m_categories.emails)
-        log(u"Auto "_s + via + u" email sent to: "_s + printable(recipient)
-            + (success ? u" (successful)"_s : u" (failed)"_s));
-    if (!success && m_categories.debugInfo && !reason.isEmpty())
-        log(u"Debug, "_s + via + u" notification to "_s + printable(recipient) + u" failed: "_s
-            + printable(reason));
-    return success;
+        log(u"Auto "_s + via + u" email sent to: "_s + recipient
+            + (outcome.success ? u" (successful)"_s : u" (failed)"_s));
+    if (outcome.success)
+        return;
+    const QString reason = printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason);
+    if (m_categories.debugInfo && !outcome.reason.isEmpty())
+        log(u"Debug, "_s + via + u" notification to "_s + recipient + u" failed: "_s + reason);
+    // A failure is never silent, whatever the categories.
+    log((n.job.isEmpty() ? QString() : u"Job: "_s + printable(n.job) + u" "_s) + via
+        + u" notification to "_s + recipient + u" not sent: "_s + reason);
 }

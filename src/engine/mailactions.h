@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/jobactivity.h"
+#include "engine/mailworker.h"
 #include "mail/smtpprofile.h"
 
 #include <QString>
@@ -18,7 +19,10 @@ class Settings;
 class TEmail;
 struct LogCategories;
 
-// Where mail leaves the program; tests put a fake in place. Failures may throw.
+class MailCancel;
+
+// Where mail leaves the program; tests put a fake in place. Failures may throw. Called on
+// the mail worker's thread.
 class MailSender
 {
 public:
@@ -33,7 +37,9 @@ public:
 
 // E-mail jobs (type 6) and the start and end notifications of program jobs, by SMTP or
 // through the system mail program. Every mail error is caught here and ends as a failed
-// send with its log lines: a send never escapes into the timer loop.
+// send with its log lines: a send never escapes into the timer loop. What a send needs is
+// read on the loop's thread; the send itself runs on the mail worker, and its lines are
+// written and its result handed on when the loop takes it.
 class MailActions final : public JobActivity
 {
 public:
@@ -44,15 +50,24 @@ public:
         const LogCategories &categories, std::function<QString()> now);
     ~MailActions() override;
 
-    // Not owned; null restores the real senders.
-    void setSender(MailSender *sender);
+    // Not owned; null restores the real senders. A fake sender is called at once on the
+    // loop's thread unless `mode` says otherwise.
+    void setSender(MailSender *sender, MailWorker::Mode mode = MailWorker::Mode::Inline);
     // The desktop may open its compose window for a system mail without a recipient.
     void setComposeWindowAllowed(bool allowed) { m_composeAllowed = allowed; }
 
+    MailWorker &worker() { return m_worker; }
+
     bool run(const Job &job, QueueEntry &) override { return SendEmailJob(job); }
 
+    // On the calling thread, to its end.
     bool SendEmailJob(const Job &job);
-    void NotifyJob(const Job &job, bool isStart, bool success);
+    // On the worker: `done` gets the result at the loop's next look.
+    void startEmailJob(const Job &job, std::function<void(bool success)> done);
+    // The notifications the job's criteria ask for, one per recipient, on the worker;
+    // `done` runs once they have all ended (at once when none is due).
+    void NotifyJob(const Job &job, bool isStart, bool success, std::function<void()> done = {});
+    // On the calling thread, to its end.
     bool SendSMTPNotification(const QString &message, const QString &recipient);
     bool SendMAPINotification(const QString &message, const QString &recipient);
 
@@ -66,10 +81,47 @@ public:
     static QString printable(const QString &text);
 
 private:
-    // One notification by `via` ("SMTP" or "MAPI"): every error caught, the outcome logged.
-    bool notify(const QString &via, const QString &recipient,
-        const std::function<bool(QString &reason)> &send);
-    TEmail &email();
+    struct Outcome
+    {
+        bool success = false;
+        QString reason;
+    };
+    // What one e-mail job sends.
+    struct EmailJob
+    {
+        QString name;
+        bool smtp = true;
+        QString subject;
+        QString text;
+        QStringList recipients;
+        QStringList attachments;
+        SmtpProfile profile;
+        QString sendmailCommand;
+        bool composeAllowed = false;
+    };
+    // One notification to one recipient.
+    struct Notification
+    {
+        QString job; // empty when sent on its own
+        bool smtp = true;
+        QString recipient;
+        QString message;
+        SmtpProfile profile;
+        QString mapiSubject;
+        QString sendmailCommand;
+        bool composeAllowed = false;
+    };
+
+    EmailJob readEmailJob(const Job &job);
+    // These two on any thread; every error caught.
+    Outcome send(const EmailJob &mail, MailCancel *cancel);
+    Outcome send(const Notification &notification, MailCancel *cancel);
+    void logOutcome(const EmailJob &mail, const Outcome &outcome);
+    void logOutcome(const Notification &notification, const Outcome &outcome);
+    Notification notification(const QString &job, bool smtp, const QString &message,
+        const QString &recipient);
+    TEmail systemMail(const QString &command, bool composeAllowed) const;
+    void setBusy(bool busy);
     void log(const QString &line);
 
     JobStore &m_store;
@@ -80,6 +132,7 @@ private:
     std::function<QString()> m_now;
     MailSender m_realSender;
     MailSender *m_sender;
-    TEmail *m_email = nullptr;
     bool m_composeAllowed = false;
+    int m_busySends = 0;
+    MailWorker m_worker;
 };

@@ -210,17 +210,40 @@ bool QueueBuilder::startOnRequest(const QString &name)
         return true;
     }
     for (const QString &key : std::as_const(m_jobNames)) {
-        if (m_context.store.readString(key, u"sJobName"_s).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (queue.isFull()) {
-            if (m_context.categories().debugInfo)
-                m_context.log.logMessage(EngineText::queueFullOnRequest(name));
-            return false;
-        }
-        queue.append();
-        load(queue.count() - 1, key);
-        queue[queue.count() - 1].runNow = true;
-        return true;
+        if (m_context.store.readString(key, u"sJobName"_s).compare(name, Qt::CaseInsensitive) == 0)
+            return appendOnRequest(key, name);
     }
     return false;
+}
+
+bool QueueBuilder::startKeyOnRequest(const QString &key)
+{
+    TimerQueue &queue = m_context.queue;
+    const int index = queue.findKey(key);
+    if (index >= 0) {
+        queue[index].runNow = true;
+        return true;
+    }
+    for (const QString &listed : std::as_const(m_jobNames)) {
+        if (listed.compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        // A job erased behind the list's back has no name left: there is nothing to start.
+        const QString name = m_context.store.readString(listed, u"sJobName"_s);
+        return !name.isEmpty() && appendOnRequest(listed, name);
+    }
+    return false;
+}
+
+bool QueueBuilder::appendOnRequest(const QString &key, const QString &name)
+{
+    TimerQueue &queue = m_context.queue;
+    if (queue.isFull()) {
+        if (m_context.categories().debugInfo)
+            m_context.log.logMessage(EngineText::queueFullOnRequest(name));
+        return false;
+    }
+    queue.append();
+    load(queue.count() - 1, key);
+    queue[queue.count() - 1].runNow = true;
+    return true;
 }

@@ -40,10 +40,16 @@ public:
     // Makes a job start at the timer loop's next look at it; false when the job is
     // neither queued nor listed, or the queue is full.
     bool startOnRequest(const QString &name);
+    // The same for the job stored under `key` (the run-now button): its entry is found by
+    // the key without regard to case, as the store names keys, whatever its sJobName.
+    bool startKeyOnRequest(const QString &key);
 
     const QStringList &jobNames() const { return m_jobNames; }
 
 private:
+    // Queues the listed job `key` with its run-now request; false when the queue is full.
+    bool appendOnRequest(const QString &key, const QString &name);
+
     void buildQueue(const JobStore::Snapshot &jobs, const QDate &today);
     void purgeLog(const QDateTime &now);
 

@@ -50,7 +50,8 @@ void TimerLoop::tick()
     const bool minuteChanged = countMinute(t);
     t.debugWindow = m_debugWindow;
 
-    if (m_busy || m_runs.hasEndedProgram())
+    // Once the program is quitting nothing new starts.
+    if (m_busy || m_runs.hasEndedProgram() || m_runs.isQuitting())
         return;
     BusyGuard busy(m_busy);
     const LogCategories &categories = m_context.categories();
@@ -59,7 +60,9 @@ void TimerLoop::tick()
         m_runs.flushRecords();
         // The tick's own time: every look at the local clock costs a check of the zone file.
         m_builder.startOfDay(StartOfDayKind::Automatic, t.now);
+        m_lateStarts.beginWalk(t, m_context.options.timerInterval);
         if (!m_suspended) {
+            m_runs.takeMailResults();
             m_trayFrame = (m_trayFrame + 1) % 8;
             m_context.host.setTrayFrame(m_trayFrame);
             m_builder.refreshIfChangedElsewhere(t.now.date());
@@ -165,8 +168,11 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (t.logsWindowLines(categories))
         log(EngineText::jobInactive(job));
     const bool byRequest = e.runNow;
-    if (!decideStart(index, t))
-        return;
+    std::optional<TickTime> late;
+    if (!decideStart(index, t)) {
+        if (e.runState != QueueEntry::Waiting || !(late = m_lateStarts.missed(e, m_ruleStarts, m_startupMinutes)))
+            return;
+    }
     if (t.logsWindowLines(categories))
         log(EngineText::passedStartTest(job));
 
@@ -179,8 +185,10 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (categories.jobPrestarts)
         log(EngineText::prestartPassed(job));
 
+    if (late && categories.jobStarts)
+        log(EngineText::startsLate(job, late->now.secsTo(t.now)));
     if (!byRequest)
-        m_ruleStarts.note(e, t, m_startupMinutes);
+        m_ruleStarts.note(e, late.value_or(t), m_startupMinutes);
     e.runState = QueueEntry::Active;
     m_runs.start(index);
 }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "engine/latestarts.h"
 #include "engine/rulestarts.h"
 
 struct EngineContext;
@@ -42,6 +43,7 @@ private:
     JobRuns &m_runs;
     Prestart &m_prestart;
     RuleStarts m_ruleStarts;
+    LateStarts m_lateStarts;
 
     bool m_firstShow = true;
     bool m_suspended = false;

@@ -124,6 +124,32 @@ QString JobListFile::jobsAddedLine(const QString &path, qsizetype jobSections)
     return readLinePrefix + path + u" read. "_s + QString::number(jobSections) + u" jobs added."_s;
 }
 
+QString JobListFile::secureSkippedLine(const QString &path, const QString &job)
+{
+    return readLinePrefix + path + u" job \""_s + job
+        + u"\" is a secure job and was skipped: the password was not given"_s;
+}
+
+bool JobListFile::isSecure(const QString &job)
+{
+    return m_store.readBoolean(job, u"bSecureJob"_s, false);
+}
+
+bool JobListFile::maySecureChange(SecureGate &gate, const QString &job, const QString &path)
+{
+    if (!gate.user || !isSecure(job))
+        return true;
+    if (!gate.allowed)
+        gate.allowed = gate.user->allowSecureChange(job);
+    if (*gate.allowed)
+        return true;
+    if (!gate.skipped.contains(job.toLower())) {
+        gate.skipped.insert(job.toLower());
+        m_log.logMessage(secureSkippedLine(path, job));
+    }
+    return false;
+}
+
 JobListFile::SaveResult JobListFile::save(
     const QStringList &rows, const QStringList &selectedRows, JobListUser &user)
 {
@@ -231,7 +257,7 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
         return result;
     }
 
-    const bool replaceAll = user
+    bool replaceAll = user
         && user->askYesNo(Question::ReplaceJobList,
             replaceJobListQuestion(document.value(header, JobListFormat::saveDateKey),
                 document.value(header, JobListFormat::saveTimeKey)));
@@ -248,7 +274,15 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
     }
 
     // Only now that the file is known to hold jobs: a file without any must not empty
-    // the job list.
+    // the job list. Refused the secure-job password, the whole list stays and the file's
+    // jobs merge into it, each secure job left as it is.
+    SecureGate gate {user};
+    if (replaceAll) {
+        for (const QString &job : m_store.listJobs()) {
+            if (!maySecureChange(gate, job, path))
+                replaceAll = false;
+        }
+    }
     if (replaceAll && m_store.eraseAllJobs())
         result.storeChanged = true;
 
@@ -256,7 +290,7 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
         = ValueCodec::readBoolean(document.find(header, JobListFormat::escapesKey), false);
     if (user) {
         // Each job commits on its own, so that no question waits while the registry is locked.
-        loadJobs(document, jobs, path, escaped, user, nullptr, result);
+        loadJobs(document, jobs, path, escaped, gate, nullptr, result);
         return result;
     }
 
@@ -265,7 +299,7 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
     // reach the registry.
     QStringList lines;
     JobStore::Transaction batch(m_store);
-    loadJobs(document, jobs, path, escaped, nullptr, &lines, result);
+    loadJobs(document, jobs, path, escaped, gate, &lines, result);
     if (!batch.commit()) {
         m_log.logMessage(notLoadedLine(path));
         return {LoadOutcome::Stopped, 0, false};
@@ -276,9 +310,10 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
 }
 
 void JobListFile::loadJobs(const IniDocument &document, const QStringList &jobs,
-    const QString &path, bool escaped, JobListUser *user, QStringList *deferredLines,
+    const QString &path, bool escaped, SecureGate &gate, QStringList *deferredLines,
     LoadResult &result)
 {
+    JobListUser *const user = gate.user;
     const auto note = [&](const QString &line) {
         if (deferredLines)
             deferredLines->append(line);
@@ -293,7 +328,13 @@ void JobListFile::loadJobs(const IniDocument &document, const QStringList &jobs,
         }
         bool erase = false;
         if (user && m_store.jobExists(job)) {
-            if (!user->askYesNo(Question::ReplaceJob, replaceJobQuestion(job)))
+            // A secure job already refused is skipped without a question.
+            if (gate.allowed == false && isSecure(job)) {
+                maySecureChange(gate, job, path);
+                continue;
+            }
+            if (!user->askYesNo(Question::ReplaceJob, replaceJobQuestion(job))
+                || !maySecureChange(gate, job, path))
                 continue;
             erase = true;
         }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class ActivityLog;
 class Clock;
@@ -67,11 +70,23 @@ public:
     static QString invalidFormatLine(const QString &path);
     static QString noJobDataLine(const QString &path);
     static QString jobsAddedLine(const QString &path, qsizetype jobSections);
+    static QString secureSkippedLine(const QString &path, const QString &job);
 
 private:
+    // The secure-job answer of one interactive load: asked once, when first needed.
+    struct SecureGate
+    {
+        JobListUser *user = nullptr;
+        std::optional<bool> allowed;
+        QSet<QString> skipped; // lower-case keys already logged as skipped
+    };
+
     LoadResult load(const QString &path, JobListUser *user);
     void loadJobs(const IniDocument &document, const QStringList &jobs, const QString &path,
-        bool escaped, JobListUser *user, QStringList *deferredLines, LoadResult &result);
+        bool escaped, SecureGate &gate, QStringList *deferredLines, LoadResult &result);
+    bool isSecure(const QString &job);
+    // Whether the load may replace or delete the secure `job`; logs the skip when not.
+    bool maySecureChange(SecureGate &gate, const QString &job, const QString &path);
     bool writeJob(const QString &job, const QList<QPair<QString, QString>> &entries, bool erase,
         bool escaped);
 

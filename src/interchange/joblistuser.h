@@ -31,4 +31,8 @@ public:
     virtual bool askYesNo(Question question, const QString &text) = 0;
     // A modal message: returns when the user has closed it.
     virtual void showMessage(const QString &text) = 0;
+    // Asked at most once per load, before it would replace or delete a job marked secure
+    // (`job`, the first such one): whether secure jobs may change. The implementation asks
+    // the secure-job password when one is required and shows a refusal itself.
+    virtual bool allowSecureChange(const QString &job) = 0;
 };

@@ -76,9 +76,20 @@ void TMailBase::Cancel()
     wake();
 }
 
+void TMailBase::startSendClock() { m_sendDeadline.setRemainingTime(qint64(SendLimit) * 1000); }
+
 void TMailBase::StartTimer()
 {
     m_countdown = TimeOut;
+    // No wait outlasts the whole send's limit.
+    if (!m_sendDeadline.isForever()) {
+        if (m_sendDeadline.hasExpired()) {
+            TimedOut = true;
+            return;
+        }
+        const qint64 left = (m_sendDeadline.remainingTime() + 999) / 1000;
+        m_countdown = int(std::clamp<qint64>(left, 1, std::max(TimeOut, 1)));
+    }
     m_timer->start();
 }
 

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -27,6 +28,9 @@ public:
     // Host name, IPv4 or IPv6 address; "host:port" or "[IPv6]:port" names the port as well.
     QString Server;
     int TimeOut = 60; // seconds, for every single wait
+    // Seconds a whole send may take, however the server paces its replies; counted from
+    // startSendClock().
+    int SendLimit = 15 * 60;
     quint16 DefaultPort = 0;
     QString Service;
     // Connect with TLS from the first byte.
@@ -53,6 +57,7 @@ public:
     void ConnectSocket();
     virtual void Disconnect();
 
+    void startSendClock();
     void StartTimer();
     void StopTimer();
     static QString WinsockErrorText(int code);
@@ -75,6 +80,7 @@ private:
     std::unique_ptr<MailConnection> m_connection;
     QTimer *m_timer;
     int m_countdown = 0;
+    QDeadlineTimer m_sendDeadline{QDeadlineTimer::Forever};
     QEventLoop *m_loop = nullptr;
     bool m_woken = false;
     QString m_host;

@@ -103,6 +103,7 @@ void TSMTP::Connect()
 {
     setStatus(1);
     ResetState();
+    startSendClock();
     if (SecurityMode == SecurityStartTls)
         Service = QStringLiteral("submission");
     else if (SecurityMode == SecurityTls)
@@ -116,7 +117,12 @@ void TSMTP::Connect()
 void TSMTP::Send()
 {
     try {
+        // Anything but the known values would fall through to a plain connection.
+        if (SecurityMode < SecurityNone || SecurityMode > SecurityTls)
+            throw EMailError(QStringLiteral("Unknown SMTP security value %1: use 0 (none), "
+                                            "1 (STARTTLS) or 2 (TLS)").arg(SecurityMode));
         checkAddresses();
+        checkForTheWire();
         if (!AuthUser.isEmpty() && SecurityMode == SecurityNone)
             throw EMailError(QStringLiteral(
                 "Authentication is only done over TLS: choose STARTTLS or TLS for the server"));
@@ -218,6 +224,11 @@ void TSMTP::startTls()
 
 void TSMTP::authenticate()
 {
+    // Whatever the settings say, a password never crosses a plain connection.
+    if (!connection().isEncrypted()) {
+        SendFailed = true;
+        throw EMailError(QStringLiteral("The sign-in is only done over an encrypted connection"));
+    }
     QByteArrayList mechanisms;
     for (const QByteArray &capability : std::as_const(m_capabilities))
         if (capability.startsWith("AUTH ") || capability.startsWith("AUTH="))
@@ -265,7 +276,16 @@ void TSMTP::sendEnvelope()
         WaitReply();
     }
     SendLine("DATA");
-    WaitReply();
+    // Only "354" lets the message follow: a server that answered otherwise would take the
+    // header lines as commands.
+    m_expectData = true;
+    try {
+        WaitReply();
+    } catch (...) {
+        m_expectData = false;
+        throw;
+    }
+    m_expectData = false;
 }
 
 void TSMTP::sendData(const Block &block, int status)
@@ -313,7 +333,7 @@ void TSMTP::sendEncoded(const Block &block, const std::function<void(QByteArrayV
     auto changed = [&](const QString &why) {
         SendFailed = true;
         return EMailError(QStringLiteral("The attachment changed while it was sent: ")
-                          + block.file->fileName() + why);
+                          + block.path + why);
     };
     try {
         if (!block.file->seek(0))
@@ -432,7 +452,14 @@ void TSMTP::WaitReply()
 
 void TSMTP::CheckReply(const QByteArray &line)
 {
-    if (line.startsWith('2') || line.startsWith("354") || (m_accept334 && line.startsWith("334")))
+    if (m_expectData) {
+        if (line.startsWith("354"))
+            return;
+        SendFailed = true;
+        throw EMailError(QStringLiteral("The server did not accept the message text: ")
+                         + QString::fromUtf8(line));
+    }
+    if (line.startsWith('2') || (m_accept334 && line.startsWith("334")))
         return;
     SendFailed = true;
     throw EMailError(QString::fromUtf8(line.mid(3)));

@@ -7,6 +7,7 @@
 #include "mail/maillines.h"
 
 #include <QByteArrayList>
+#include <QByteArrayView>
 #include <QFile>
 #include <QStringList>
 
@@ -92,8 +93,21 @@ public:
     // the system mail program. Encodes the attachments.
     QByteArrayList composeMessage();
 
+    // The message as composeMessage() gives it, line by line into `sink`, with the
+    // attachments encoded as they go rather than held: for the system mail program.
+    void streamMessage(const std::function<void(QByteArrayView line)> &sink);
+    // Why the attachments were left out of the last message composed; empty when they were not.
+    QString encodingError() const { return m_encodingError; }
+
+    // A file whose size is not known until it is read (the kernel's pseudo files) is read
+    // whole before it is encoded, up to this much.
+    static constexpr qint64 MaxUnsizedFile = 64 * 1024 * 1024;
+
     // Every address given, checked; throws EMailError naming the first bad one.
     void checkAddresses() const;
+    // What the SMTP dialogue itself needs beyond that: a sender, and plain ASCII addresses
+    // (servers without SMTPUTF8 refuse others).
+    void checkForTheWire() const;
 
     static constexpr const char *SuccessText = "HalvMail (SMTP) Message Successfully Sent..";
 
@@ -109,7 +123,9 @@ private:
         TMailLines lines;
         QByteArrayList tail;
         Coding coding = Coding::Base64;
-        std::unique_ptr<QFile> file;
+        // The open file, or the file's bytes when its size was not known until read.
+        std::unique_ptr<QIODevice> file;
+        QString path;
         qint64 fileSize = 0;        // as seen when the file was opened
         qsizetype encodedLines = 0; // what the coder makes of it
         qsizetype sentLines = 0;    // how many of those go on the wire
@@ -162,4 +178,5 @@ private:
     QByteArrayList m_replyLines;
     QByteArrayList m_capabilities;
     bool m_accept334 = false;
+    bool m_expectData = false;
 };

@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kMaxLineOctets = 998;
+// Header lines are folded near this width, at blanks.
+constexpr int kFoldWidth = 78;
 
 bool isAscii(const QByteArray &text)
 {
@@ -43,16 +45,18 @@ QString withoutControls(QString text)
     return text;
 }
 
-// RFC 2047 encoded words of at most 75 characters, cut between characters.
+// RFC 2047 encoded words, cut between characters, short enough that one after a header's
+// name still fits the folding width.
 QByteArrayList encodedWords(const QString &text)
 {
+    constexpr qsizetype kMaxWord = kFoldWidth - 10;
     QByteArrayList words;
     QByteArray chunk;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QByteArray piece = text.mid(i, len).toUtf8();
         i += len - 1;
-        if ((chunk.size() + piece.size() + 2) / 3 * 4 > 75 - 12) {
+        if ((chunk.size() + piece.size() + 2) / 3 * 4 > kMaxWord - 12) {
             words << "=?utf-8?B?" + chunk.toBase64() + "?=";
             chunk.clear();
         }
@@ -63,13 +67,54 @@ QByteArrayList encodedWords(const QString &text)
     return words;
 }
 
+// A run of characters without a blank that no folding could bring under the line limit:
+// such text goes as encoded words, which may be folded between them.
+bool hasLongWord(const QByteArray &text)
+{
+    qsizetype run = 0;
+    for (char c : text) {
+        run = c == ' ' || c == '\t' ? 0 : run + 1;
+        if (run > kMaxLineOctets - 80)
+            return true;
+    }
+    return false;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One header line folded as RFC 5322 asks: broken before a blank near the width, the
+// blank starting the continuation line; a line without such a blank stays whole.
+QByteArrayList fold(const QByteArray &line)
+{
+    QByteArrayList out;
+    QByteArray rest = line;
+    // The header's name and its first blank stay on the first line.
+    qsizetype first = rest.indexOf(':') + 2;
+    while (rest.size() > kFoldWidth) {
+        qsizetype at = -1;
+        for (qsizetype i = kFoldWidth; i > first && at < 0; --i)
+            if (isBlank(rest.at(i)) && !isBlank(rest.at(i - 1)))
+                at = i;
+        for (qsizetype i = kFoldWidth + 1; i < rest.size() && at < 0; ++i)
+            if (isBlank(rest.at(i)) && !isBlank(rest.at(i - 1)))
+                at = i;
+        if (at < 0)
+            break;
+        out << rest.left(at);
+        rest = rest.mid(at);
+        first = 0;
+    }
+    out << rest;
+    return out;
+}
+
 // A display name as a header carries it: plain names as they are, names with specials as a
-// quoted string, non-ASCII names as encoded words.
+// quoted string, non-ASCII names and names that could not be folded as encoded words.
 QByteArray displayName(const QString &raw)
 {
     const QString name = withoutControls(raw);
     const QByteArray utf8 = name.toUtf8();
-    if (!isAscii(utf8))
+    if (!isAscii(utf8) || hasLongWord(utf8))
         return encodedWords(name).join(' ');
     static const QByteArray specials = "()<>[]:;@\\,.\"";
     bool special = false;
@@ -155,6 +200,23 @@ void TSMTP::checkAddresses() const
         throw EMailError(QStringLiteral("Invalid sender address: \"") + withoutControls(from) + u'"');
 }
 
+void TSMTP::checkForTheWire() const
+{
+    if (From.section(u'|', 0, 0).isEmpty())
+        throw EMailError(QStringLiteral(
+            "No sender address is set: enter the SMTP sender address in the configuration"));
+    QStringList addresses{From, Recipient};
+    addresses += CC;
+    addresses += BCC;
+    for (const QString &entry : std::as_const(addresses)) {
+        const QString address = entry.section(u'|', 0, 0);
+        if (!isAscii(address.toUtf8()))
+            throw EMailError(QStringLiteral("The address \"") + withoutControls(address)
+                             + QStringLiteral("\" is not plain ASCII, which mail servers "
+                                              "refuse without SMTPUTF8: it cannot be sent to"));
+    }
+}
+
 TSMTP::Text TSMTP::composeText() const
 {
     // Every line break inside a string is a line of its own on the wire.
@@ -225,7 +287,7 @@ QByteArrayList TSMTP::headerLines(const Text &text) const
     if (!Subject.isEmpty()) {
         const QString subject = withoutControls(Subject);
         const QByteArray utf8 = subject.toUtf8();
-        if (isAscii(utf8)) {
+        if (isAscii(utf8) && !hasLongWord(utf8)) {
             lines << "Subject:  " + utf8;
         } else {
             const QByteArrayList words = encodedWords(subject);
@@ -249,7 +311,16 @@ QByteArrayList TSMTP::headerLines(const Text &text) const
         lines << (text.quotedPrintable ? QByteArray("Content-Transfer-Encoding: quoted-printable")
                                        : QByteArray("Content-Transfer-Encoding: 7bit"));
     }
-    return lines;
+    QByteArrayList folded;
+    for (const QByteArray &line : std::as_const(lines)) {
+        // The preamble and the first boundary after the header's end are not header lines.
+        if (line.isEmpty()) {
+            folded += lines.mid(lines.indexOf(line));
+            return folded;
+        }
+        folded += fold(line);
+    }
+    return folded;
 }
 
 void TSMTP::SendHeaders()
@@ -295,6 +366,8 @@ void TSMTP::runCoder(const Block &block, TMailLines &lines, const std::function<
             m_blockCoder = &coder;
         } else {
             coder.Canonical = true;
+            // Attachments go line by line: no paragraph of the message text's form to bound.
+            coder.MaxParagraph = 0;
             coder.OnChunk = chunk;
             m_qpCoder = &coder;
         }
@@ -302,7 +375,7 @@ void TSMTP::runCoder(const Block &block, TMailLines &lines, const std::function<
         if (coder.Aborted || Canceled)
             throw ECanceledError();
     };
-    QFile &file = *block.file;
+    QIODevice &file = *block.file;
     switch (block.coding) {
     case Block::Coding::UUCode: {
         TUUCode coder(&file, &lines);
@@ -330,10 +403,34 @@ TSMTP::Block TSMTP::encodeAttachment(const QString &path, bool last, bool keepLi
     if (!info.isFile())
         throw EMIMEError(QStringLiteral("not a readable regular file"));
     Block block;
-    block.file = std::make_unique<QFile>(path);
-    if (!block.file->open(QIODevice::ReadOnly))
-        throw EMIMEError(block.file->errorString());
-    block.fileSize = block.file->size();
+    block.path = path;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw EMIMEError(file->errorString());
+    block.fileSize = file->size();
+    if (block.fileSize == 0) {
+        // Pseudo files (/proc, /sys) say 0 until they are read: what they hold is what a
+        // read gives, once.
+        QByteArray data;
+        for (;;) {
+            const QByteArray chunk = file->read(64 * 1024);
+            if (chunk.isEmpty())
+                break;
+            data += chunk;
+            if (data.size() > MaxUnsizedFile)
+                throw EMIMEError(QStringLiteral("a file whose size is not known beforehand may hold "
+                                                "at most %1 MiB").arg(MaxUnsizedFile >> 20));
+        }
+        if (file->error() != QFileDevice::NoError)
+            throw EMIMEError(file->errorString());
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(data);
+        buffer->open(QIODevice::ReadOnly);
+        block.fileSize = data.size();
+        block.file = std::move(buffer);
+    } else {
+        block.file = std::move(file);
+    }
     const QString name = info.fileName();
     const QByteArray type = m_encoding == TEncoding::etUU ? QByteArray() : contentType(name);
     const bool text = type.left(5).toUpper() == "TEXT/";
@@ -398,6 +495,39 @@ TSMTP::Block TSMTP::encodeAttachment(const QString &path, bool last, bool keepLi
     if (last)
         block.tail << "--" + m_boundary + "--";
     return block;
+}
+
+void TSMTP::streamMessage(const std::function<void(QByteArrayView line)> &sink)
+{
+    const Text text = composeText();
+    // Once to check and count, once more as the lines go out: no attachment is held whole.
+    EncodeAttachments(false);
+    try {
+        for (const QByteArray &line : headerLines(text))
+            sink(line);
+        sink(QByteArrayView());
+        for (const QByteArray &line : text.lines)
+            sink(line);
+        QByteArrayList notice;
+        appendEncodingNotice(notice);
+        for (const QByteArray &line : std::as_const(notice))
+            sink(line);
+        for (const Block &block : m_blocks) {
+            sink(QByteArrayView());
+            for (const QByteArray &line : block.head)
+                sink(line);
+            if (block.file)
+                sendEncoded(block, sink);
+            for (qsizetype k = 0; !block.file && k < block.lines.size(); ++k)
+                sink(block.lines.at(k));
+            for (const QByteArray &line : block.tail)
+                sink(line);
+        }
+    } catch (...) {
+        m_blocks.clear();
+        throw;
+    }
+    m_blocks.clear();
 }
 
 QByteArrayList TSMTP::composeMessage()

@@ -3,6 +3,7 @@
 
 #include "mail/smtpprofile.h"
 
+#include "mail/mailcancel.h"
 #include "mail/mailerror.h"
 #include "mail/smtp.h"
 
@@ -22,6 +23,15 @@ void fill(TSMTP &smtp, const SmtpProfile &profile)
     smtp.NoMessage = true;
 }
 
+// The send, stoppable through the profile's cancel from the thread that owns it.
+void send(TSMTP &smtp, const SmtpProfile &profile)
+{
+    if (profile.cancel && profile.cancel->isCanceled())
+        throw ECanceledError();
+    MailCancelScope scope(profile.cancel, [&smtp] { smtp.Cancel(); });
+    smtp.Send();
+}
+
 } // namespace
 
 bool SendQuickMail(const SmtpProfile &profile, const QString &recipient, const QString &text,
@@ -32,7 +42,7 @@ bool SendQuickMail(const SmtpProfile &profile, const QString &recipient, const Q
     smtp.Recipient = recipient;
     smtp.Subject = profile.subject;
     smtp.Body = QStringList{text};
-    smtp.Send();
+    send(smtp, profile);
     return true;
 }
 
@@ -49,6 +59,6 @@ bool SendJobMail(const SmtpProfile &profile, const QString &subject, const QStri
     smtp.Subject = subject;
     smtp.Body = body;
     smtp.Attachments = attachments;
-    smtp.Send();
+    send(smtp, profile);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class MailCancel;
 class MailConnection;
 
 // What the two entry points need of the settings; the engine fills it.
@@ -21,6 +22,8 @@ struct SmtpProfile
     QString authPassword;
     QString caFile;     // sSMTPCAFile
     bool standardHeaders = true; // bSMTPStandardHeaders
+    // Not owned: stops the send from another thread.
+    MailCancel *cancel = nullptr;
 };
 
 // A notification mail: one line of text to one recipient. True when sent; failures leave as

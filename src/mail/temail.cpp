@@ -6,15 +6,18 @@
 #include "mail/smtp.h"
 #include "platform/commandline.h"
 
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 
 namespace {
 
 constexpr qsizetype maxEntries = 100000;
+// The message goes to the program in batches of about this size, and waits while more
+// than the backlog is unread.
+constexpr qsizetype kBatchBytes = 64 * 1024;
+constexpr qint64 kBacklogBytes = 512 * 1024;
 
 QString programPath(const QString &command)
 {
@@ -110,30 +113,6 @@ int TEmail::SendMail()
     message.Attachments = Attachment;
     message.ReturnReceipt = false;
     message.checkAddresses();
-    QByteArrayList lines = message.composeMessage();
-
-    // The system supplies the sender; every main and copy recipient goes into To:, the
-    // blind copies into Bcc: (which the program removes).
-    QByteArray data;
-    bool inHeader = true;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (inHeader) {
-            if (line.isEmpty()) {
-                inHeader = false;
-                if (!bcc.isEmpty())
-                    data += "Bcc: " + bcc.join(QStringLiteral(", ")).toUtf8() + '\n';
-            } else if (line.startsWith("From:")) {
-                continue;
-            } else if (line.startsWith("To:") && to.size() > 1) {
-                line += ',';
-            } else if (line.startsWith("CC:")) {
-                line = QByteArray(10, ' ') + line.mid(10);
-            }
-        }
-        data += line;
-        data += '\n';
-    }
 
     auto words = CommandLine::split(SendmailCommand);
     QProcess process;
@@ -144,29 +123,98 @@ int TEmail::SendMail()
     if (!process.waitForStarted(10000))
         return fail(LoginFailure, QStringLiteral("the mail program could not be started: ")
             + process.errorString());
-    process.write(data);
-    process.closeWriteChannel();
-
-    // The timer keeps ticking meanwhile; the engine is busy and later ticks return.
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    timer.start(TimeOut * 1000);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    // The loop also ends when the program quits (SIGTERM): that is no success either.
-    if (process.state() != QProcess::NotRunning) {
+    auto stop = [&process] {
         process.kill();
         process.waitForFinished(5000);
-        return fail(Failure, timedOut
-            ? QStringLiteral("the mail program did not end within %1 seconds").arg(TimeOut)
-            : QStringLiteral("Operation has been canceled"));
+    };
+    auto canceled = [this] { return Cancel && Cancel->isCanceled(); };
+    const QDeadlineTimer whole(qint64(SendLimit) * 1000);
+
+    // The message goes into the program's input as it is encoded, a batch at a time, so
+    // that no attachment is held whole. The time-out counts from the last progress.
+    QByteArray batch;
+    auto push = [&] {
+        process.write(batch);
+        batch.clear();
+        QDeadlineTimer quiet(qint64(TimeOut) * 1000);
+        while (process.bytesToWrite() > kBacklogBytes) {
+            const qint64 before = process.bytesToWrite();
+            process.waitForBytesWritten(200);
+            if (process.bytesToWrite() < before)
+                quiet.setRemainingTime(qint64(TimeOut) * 1000);
+            if (canceled())
+                throw ECanceledError();
+            if (process.state() == QProcess::NotRunning)
+                throw EMailError(QStringLiteral("the mail program ended before it had the whole message"));
+            if (quiet.hasExpired())
+                throw EMailError(QStringLiteral("the mail program took nothing for %1 seconds").arg(TimeOut));
+            if (whole.hasExpired())
+                throw ETimedOutError();
+        }
+    };
+    // The system supplies the sender; every main and copy recipient goes into To:, the
+    // blind copies into Bcc: (which the program removes).
+    bool inHeader = true;
+    QByteArray field;   // the name of the header field in hand
+    QByteArray pending; // its last line, which may still get a comma
+    auto endField = [&] {
+        if (field == "To:" && to.size() > 1)
+            pending += ',';
+        if (!pending.isNull())
+            batch += pending + '\n';
+        pending = QByteArray();
+    };
+    auto sink = [&](QByteArrayView view) {
+        if (!inHeader) {
+            batch += view;
+            batch += '\n';
+        } else if (view.isEmpty()) {
+            endField();
+            inHeader = false;
+            if (!bcc.isEmpty())
+                batch += "Bcc: " + bcc.join(QStringLiteral(", ")).toUtf8() + '\n';
+            batch += '\n';
+        } else if (view.startsWith(' ') || view.startsWith('\t')) {
+            if (field != "From:") {
+                if (!pending.isNull())
+                    batch += pending + '\n';
+                pending = view.toByteArray();
+            }
+        } else {
+            endField();
+            QByteArray line = view.toByteArray();
+            field = line.left(line.indexOf(':') + 1);
+            // The copy recipients continue the To: line.
+            if (field == "CC:")
+                line = QByteArray(10, ' ') + line.mid(10);
+            if (field != "From:")
+                pending = line;
+        }
+        if (batch.size() >= kBatchBytes)
+            push();
+    };
+    try {
+        message.streamMessage(sink);
+        push();
+    } catch (const ECanceledError &e) {
+        stop();
+        return fail(Failure, e.message());
+    } catch (const std::exception &e) {
+        stop();
+        return fail(Failure, QString::fromUtf8(e.what()));
+    }
+    process.closeWriteChannel();
+
+    QDeadlineTimer deadline(std::min(qint64(TimeOut) * 1000, std::max<qint64>(whole.remainingTime(), 0)));
+    bool timedOut = false;
+    while (process.state() != QProcess::NotRunning && !canceled() && !(timedOut = deadline.hasExpired()))
+        process.waitForFinished(200);
+    if (process.state() != QProcess::NotRunning) {
+        stop();
+        if (!timedOut)
+            return fail(Failure, QStringLiteral("Operation has been canceled"));
+        return fail(Failure, whole.hasExpired() ? ETimedOutError().message()
+            : QStringLiteral("the mail program did not end within %1 seconds").arg(TimeOut));
     }
     const QString output = QString::fromLocal8Bit(process.readAll()).trimmed().left(500);
     if (process.exitStatus() != QProcess::NormalExit)
@@ -174,6 +222,10 @@ int TEmail::SendMail()
     if (process.exitCode() != 0)
         return fail(Failure, QStringLiteral("the mail program ended with status %1%2")
             .arg(process.exitCode()).arg(output.isEmpty() ? QString() : QStringLiteral(": ") + output));
+    // As by SMTP: the notice went in place of the attachments, and that is no success.
+    if (!message.encodingError().isEmpty())
+        return fail(Failure, QStringLiteral("The message was sent without its attachments: ")
+            + message.encodingError());
     return 0;
 }
 

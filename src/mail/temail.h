@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "mail/mailcancel.h"
 #include "mail/mailerror.h"
 
 #include <QString>
@@ -43,11 +44,16 @@ public:
 
     // The mail program and its arguments, split as a shell would without running one.
     QString SendmailCommand = QStringLiteral("/usr/sbin/sendmail -t -oi");
-    // Seconds the program may take before it is killed and the send fails.
+    // Seconds the program may go without taking input, and may take to end after it has the
+    // whole message, before it is killed and the send fails.
     int TimeOut = 60;
+    // Seconds the whole send may take, however the program paces its reading.
+    int SendLimit = 15 * 60;
     // Without a recipient, the desktop's compose window may open (xdg-email); the headless
     // program has no desktop and fails at once.
     bool AllowComposeWindow = false;
+    // Not owned; when set, a cancel ends the send and kills the program.
+    const MailCancel *Cancel = nullptr;
 
     // The mail program exists and is executable.
     bool MAPIavail() const;

@@ -10,11 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 const QString UninstallScript::fileName = u"uninstall.sh"_s;
 const QString UninstallScript::packageHint =
     u"Halvorn 95/NT was installed as a package: remove it with  sudo apt-get remove halvorn"_s;
+const QString UninstallScript::keptHint =
+    u"The program files were installed by another user and stay where they are."_s;
 
 namespace {
 
@@ -25,10 +29,11 @@ QString quoted(const QString &text)
     return u'\'' + out + u'\'';
 }
 
-// Programs under /usr belong to the package manager.
-bool isPackageManaged(const QString &folder, bool writable)
+// Programs under /usr belong to the package manager; a folder elsewhere that the user
+// cannot write to belongs to whoever installed it there, not to a package.
+bool isPackageManaged(const QString &folder)
 {
-    return !writable || folder == u"/usr"_s || folder.startsWith(u"/usr/"_s);
+    return folder == u"/usr"_s || folder.startsWith(u"/usr/"_s);
 }
 
 } // namespace
@@ -38,13 +43,14 @@ UninstallScript::UninstallScript(QString program, QStringList userFiles)
 {
     const QFileInfo info(m_program);
     m_folder = info.absolutePath();
-    m_packageManaged = isPackageManaged(m_folder, QFileInfo(m_folder).isWritable());
+    m_packageManaged = isPackageManaged(m_folder);
+    m_removesProgram = !m_packageManaged && info.exists() && info.ownerId() == ::getuid()
+        && QFileInfo(m_folder).isWritable();
 }
 
 QString UninstallScript::path() const
 {
-    const QString folder = m_packageManaged ? Paths::dataHome() + u"/halvorn"_s : m_folder;
-    return folder + u'/' + fileName;
+    return Paths::dataHome() + u"/halvorn/"_s + fileName;
 }
 
 QString UninstallScript::text() const
@@ -56,11 +62,12 @@ QString UninstallScript::text() const
                 u"printf '%s' 'Press Enter to continue . . . '\n"
                 u"read -r answer || true\n"_s;
     QStringList files;
-    if (!m_packageManaged) {
+    if (m_removesProgram) {
         files.append(m_program);
         for (const QString &sibling : {u"voltraned"_s, u"voltrane-reg"_s}) {
             const QString p = m_folder + u'/' + sibling;
-            if (p != m_program && QFileInfo::exists(p))
+            const QFileInfo info(p);
+            if (p != m_program && info.exists() && info.ownerId() == ::getuid())
                 files.append(p);
         }
     }
@@ -68,8 +75,11 @@ QString UninstallScript::text() const
     files.append(path());
     for (const QString &file : std::as_const(files))
         s += u"rm -f -- "_s + quoted(file) + u'\n';
+    s += u"rmdir -- "_s + quoted(QFileInfo(path()).absolutePath()) + u" 2>/dev/null\n"_s;
     if (m_packageManaged) {
         s += u"echo "_s + quoted(packageHint) + u'\n';
+    } else if (!m_removesProgram) {
+        s += u"echo "_s + quoted(keptHint) + u'\n';
     } else if (QFileInfo(m_folder).fileName() != u"bin"_s) {
         // Only an empty folder goes, and never a shared one such as ~/.local/bin.
         s += u"rmdir -- "_s + quoted(m_folder) + u" 2>/dev/null\n"_s;

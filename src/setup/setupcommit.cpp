@@ -43,6 +43,7 @@ void SetupCommit::cancel()
 SetupCommit::Result SetupCommit::finish(const Answers &answers)
 {
     const bool group = answers.wantGroup && !answers.groupName.isEmpty();
+    const QString previousGroup = m_settings.text(settings::InstallGroup);
     m_settings.setText(settings::InstalledVersion, WizardText::version());
     m_settings.setInteger(settings::StartAsWindow, answers.startAsWindow);
     m_settings.setText(settings::UserId, answers.userId);
@@ -57,6 +58,12 @@ SetupCommit::Result SetupCommit::finish(const Answers &answers)
 
     const UninstallScript probe(m_program, {});
     m_scriptPath = probe.path();
+
+    // The group of an earlier run goes when another is chosen or none: its items would
+    // still start the program, and the new script would not list them.
+    if (!previousGroup.isEmpty() && !XdgProgman::isStartUp(previousGroup)
+        && (!group || previousGroup != answers.groupName))
+        removeGroup(previousGroup);
 
     QStringList userFiles;
     if (group || answers.startupGroup) {
@@ -91,6 +98,13 @@ SetupCommit::Result SetupCommit::finish(const Answers &answers)
 
     const UninstallScript script(m_program, userFiles);
     return script.write() ? Result::Done : Result::UninstallScriptFailed;
+}
+
+void SetupCommit::removeGroup(const QString &group)
+{
+    for (const QString &file : XdgProgman::filesOf(group,
+             {WizardText::previousProgramTitle(), WizardText::programTitle(), WizardText::uninstallTitle()}))
+        QFile::remove(file);
 }
 
 void SetupCommit::createGroup(const QString &group, bool uninstallIcon)

@@ -49,6 +49,8 @@ public:
 private:
     void writeFavorites();
     void createGroup(const QString &group, bool uninstallIcon);
+    // Removes the menu files of a group an earlier run made.
+    static void removeGroup(const QString &group);
 
     Settings &m_settings;
     Progman &m_progman;

@@ -33,7 +33,7 @@ QString bypass()
 QString platform() { return tr("As you have determined by now, this version of Halvorn is for Linux desktops.  "); }
 QString versionLine() { return u"Halvorn v"_s + version(); }
 QString notifyQuestion() { return tr("Do you want job notification by either of these methods?"); }
-QString notifyMapi() { return tr("Notify by MAPI email"); }
+QString notifyMapi() { return tr("Notify by the system mail program (sendmail)"); }
 QString notifyInternet() { return tr("Notify by INTERNET email"); }
 QString appearQuestion() { return tr("When Halvorn is started, how do you want it to appear on your desktop?"); }
 QString appearGroup() { return tr("Appear as a"); }

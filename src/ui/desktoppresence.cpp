@@ -69,7 +69,7 @@ void DesktopPresence::closeMiniWindow()
 
 void DesktopPresence::setMiniJobCount(const QString &text) { m_mini->setJobCount(text); }
 
-void DesktopPresence::setMiniCaption(const QString &text) { m_mini->setWindowTitle(text); }
+void DesktopPresence::setMiniCaption(const QString &text) { m_mini->setClock(text); }
 
 void DesktopPresence::trayClicked(TrayIcon::Click click)
 {

@@ -4,6 +4,7 @@
 #include "ui/dialogjoblistuser.h"
 
 #include "ui/dialogs.h"
+#include "ui/passwordguard.h"
 
 #include <QCoreApplication>
 
@@ -34,9 +35,18 @@ std::optional<QString> DialogJobListUser::chooseOpenFile(const QString &preset)
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
-bool DialogJobListUser::askYesNo(Question, const QString &text)
+bool DialogJobListUser::askYesNo(Question question, const QString &text)
 {
-    return Dialogs::current().question(m_parent, text) == Dialogs::Answer::Yes;
+    // Yes to the whole-list question deletes every job: Enter must not.
+    const Dialogs::Buttons buttons = question == Question::ReplaceJobList
+        ? Dialogs::Buttons::YesNoDefaultNo
+        : Dialogs::Buttons::YesNo;
+    return Dialogs::current().question(m_parent, text, buttons) == Dialogs::Answer::Yes;
+}
+
+bool DialogJobListUser::allowSecureChange(const QString &job)
+{
+    return !m_guard || m_guard->allow(m_parent, PasswordGuard::Action::EditSecureJob, job);
 }
 
 void DialogJobListUser::showMessage(const QString &text)

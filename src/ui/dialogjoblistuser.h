@@ -5,13 +5,18 @@
 
 #include "interchange/joblistuser.h"
 
+class PasswordGuard;
 class QWidget;
 
 // The job list file's questions and file dialogs, through the dialog seam.
 class DialogJobListUser : public JobListUser
 {
 public:
-    explicit DialogJobListUser(QWidget *parent) : m_parent(parent) {}
+    // Without a guard secure jobs change like any other.
+    explicit DialogJobListUser(QWidget *parent, PasswordGuard *guard = nullptr)
+        : m_parent(parent), m_guard(guard)
+    {
+    }
 
     static QString saveTitle();
     static QString openTitle();
@@ -21,7 +26,9 @@ public:
     std::optional<QString> chooseOpenFile(const QString &preset) override;
     bool askYesNo(Question question, const QString &text) override;
     void showMessage(const QString &text) override;
+    bool allowSecureChange(const QString &job) override;
 
 private:
     QWidget *m_parent;
+    PasswordGuard *m_guard;
 };

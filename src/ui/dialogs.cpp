@@ -47,6 +47,13 @@ void QtDialogs::message(QWidget *parent, Kind kind, const QString &text, const Q
 void QtDialogs::notice(QWidget *parent, const QString &text, const QString &title)
 {
     auto *box = new QMessageBox(QMessageBox::Information, titleOr(title), text, QMessageBox::Ok, parent);
+    // A long list (a copy of many files) keeps the box on the screen: the rest scrolls.
+    constexpr int shownLines = 15;
+    const QStringList lines = text.split(u'\n');
+    if (lines.size() > shownLines) {
+        box->setText(lines.first(shownLines).join(u'\n') + QStringLiteral("\n\u2026"));
+        box->setDetailedText(text);
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
@@ -59,19 +66,23 @@ Dialogs::Answer QtDialogs::question(QWidget *parent, const QString &text, Button
     switch (buttons) {
     case Buttons::Ok: standard = QMessageBox::Ok; break;
     case Buttons::OkCancel: standard = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case Buttons::YesNo: standard = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNo:
+    case Buttons::YesNoDefaultNo: standard = QMessageBox::Yes | QMessageBox::No; break;
     case Buttons::YesNoCancel:
         standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
     QMessageBox box(QMessageBox::Question, titleOr(title), text, standard, parent);
+    if (buttons == Buttons::YesNoDefaultNo)
+        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     default:
         // Esc or the close box on a box without Cancel counts as No.
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo ? Answer::No
+                                                                                : Answer::Cancel;
     }
 }
 

@@ -21,7 +21,8 @@ class Dialogs
 public:
     enum class Kind { Information, Warning, Error, Question, Prompt, OpenFile, OpenFiles,
         SaveFile, Folder, Font, Colour };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    // YesNoDefaultNo: for a Yes that cannot be undone, so that Enter answers No.
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~Dialogs() = default;

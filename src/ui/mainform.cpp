@@ -17,6 +17,7 @@
 #include "ui/dialogjoblistuser.h"
 #include "ui/dialogs.h"
 #include "ui/historyform.h"
+#include "ui/icontheme.h"
 #include "ui/jobeditorfactory.h"
 #include "ui/joblistmodel.h"
 #include "ui/mainformtext.h"
@@ -27,6 +28,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHelpEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -36,12 +39,17 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 namespace T = MainFormText;
@@ -77,8 +85,12 @@ class CaptionDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     bool isEditing() const { return m_open > 0; }
+    // No caption editor opens until `until` expires.
+    void blockEditing(QDeadlineTimer until) { m_blockedUntil = until; }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (!m_blockedUntil.hasExpired())
+            return nullptr;
         ++m_open;
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
@@ -87,9 +99,28 @@ public:
         --m_open;
         QStyledItemDelegate::destroyEditor(editor, index);
     }
+    // A cell too narrow for its text shows the whole text as its tooltip; the others keep
+    // the list's own hint.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            QStyleOptionViewItem item = option;
+            initStyleOption(&item, index);
+            const QWidget *widget = item.widget ? item.widget : view;
+            const QRect room = widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+            const int margin = widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            if (item.fontMetrics.horizontalAdvance(item.text) > room.width() - 2 * margin) {
+                QToolTip::showText(event->globalPos(), item.text, view->viewport(), option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
 
 private:
     mutable int m_open = 0;
+    QDeadlineTimer m_blockedUntil{0};
 };
 
 MainForm::MainForm(const Services &services, QWidget *parent)
@@ -104,6 +135,7 @@ MainForm::MainForm(const Services &services, QWidget *parent)
     // The desktop can open its compose window for a system mail without a recipient.
     m_engine->mail().setComposeWindowAllowed(true);
 
+    IconTheme::useFallback();
     auto *central = new QWidget(this);
     m_ui->setupUi(central);
     setCentralWidget(central);
@@ -123,7 +155,14 @@ MainForm::MainForm(const Services &services, QWidget *parent)
     list->setWhatsThis(T::helpText(T::listHelpNumber));
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
-    list->header()->setStretchLastSection(false);
+    // The last column takes the rest of the view, so no cell is cut for want of room.
+    list->header()->setStretchLastSection(true);
+    connect(list->header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (m_sizingColumns || column == m_model->columnCount() - 1)
+            return;
+        m_userWidths.insert(m_model->headers().value(column), size);
+        m_fitColumns.removeAll(column);
+    });
     connect(list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         m_sortAscending = column == m_sortColumn ? !m_sortAscending : true;
         m_sortColumn = column;
@@ -131,7 +170,13 @@ MainForm::MainForm(const Services &services, QWidget *parent)
         m_ui->ListView1->header()->setSortIndicator(column, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
         m_model->sort(column, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
-    connect(list, &QTreeView::doubleClicked, this, [this](const QModelIndex &) { editJob(); });
+    connect(list, &QTreeView::doubleClicked, this, [this](const QModelIndex &) {
+        // The first click of a double-click on a selected row has started the view's
+        // delayed rename: it must not open a caption editor behind or after the job editor.
+        m_delegate->blockEditing(QDeadlineTimer::Forever);
+        editJob();
+        m_delegate->blockEditing(QDeadlineTimer(QApplication::doubleClickInterval() * 2));
+    });
     connect(m_model, &JobListModel::renameRequested, this, &MainForm::renameJob, Qt::QueuedConnection);
     connect(list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
         [this] { QTimer::singleShot(0, this, &MainForm::applyPendingRows); });
@@ -301,7 +346,7 @@ void MainForm::start(const QStringList &arguments)
     else
         firstShow();
     if (miniInstead) {
-        m_tray->setMiniJobCount(EngineText::jobsToday(m_engine->queue().count()));
+        m_tray->setMiniJobCount(miniJobCount());
         m_tray->showMiniWindow();
     }
     startTimer();
@@ -418,8 +463,12 @@ void MainForm::saveState()
     s.setInteger(settings::PositionWidth, bounds.width());
     s.setInteger(settings::PositionHeight, bounds.height());
     QHeaderView *header = m_ui->ListView1->header();
-    for (int i = 0; i < m_model->columnCount(); ++i)
-        s.writeInteger(Settings::Section::Config, u"iTimedListCol"_s + QString::number(i), header->sectionSize(i));
+    // The last column only fills what the others leave, and a fitted column fits again at
+    // the next start (its cells change): their stored widths stay as they were.
+    for (int i = 0; i + 1 < m_model->columnCount(); ++i) {
+        if (!m_fitColumns.contains(i))
+            s.writeInteger(Settings::Section::Config, u"iTimedListCol"_s + QString::number(i), header->sectionSize(i));
+    }
 }
 
 void MainForm::closeEvent(QCloseEvent *event)
@@ -439,6 +488,9 @@ void MainForm::closeEvent(QCloseEvent *event)
         }
     }
     m_closed = true;
+    // Mail still being sent ends at once, recorded as failed; nothing new starts.
+    if (m_engine)
+        m_engine->quit();
     if (m_tray)
         m_tray->removeTrayIcon();
     saveState();
@@ -473,7 +525,7 @@ void MainForm::changeEvent(QEvent *event)
         // window managers map an empty frame again. Showing it clears the state.
         hide();
         if (toMini) {
-            m_tray->setMiniJobCount(EngineText::jobsToday(m_engine->queue().count()));
+            m_tray->setMiniJobCount(miniJobCount());
             m_tray->showMiniWindow();
         }
     });
@@ -537,6 +589,7 @@ void MainForm::loadLog()
         text.chop(1);
     m_ui->RichEdit1->setPlainText(text);
     m_ui->RichEdit1->moveCursor(QTextCursor::End);
+    m_ui->RichEdit1->moveCursor(QTextCursor::StartOfBlock);
 }
 
 void MainForm::reloadLog() { loadLog(); }
@@ -554,13 +607,44 @@ void MainForm::setBusy(bool busy)
 void MainForm::buildColumns()
 {
     Settings &s = m_services.settings;
+    // Rebuilding resets the model: the selection comes back with the next rows.
+    m_keepSelection = selectedKeys();
+    m_keepCurrent = currentKey();
+    m_sizingColumns = true;
     m_model->setColumns(m_columns);
     QHeaderView *header = m_ui->ListView1->header();
-    for (int i = 0; i < m_model->columnCount(); ++i)
-        header->resizeSection(i, s.timedListColumn(i));
+    m_fitColumns.clear();
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        // A width the user dragged this session follows its column, wherever it now is.
+        const QString title = m_model->headers().value(i);
+        if (m_userWidths.contains(title))
+            header->resizeSection(i, m_userWidths.value(title));
+        else if (s.contains(Settings::Section::Config, u"iTimedListCol"_s + QString::number(i)))
+            header->resizeSection(i, s.timedListColumn(i));
+        else {
+            header->resizeSection(i, s.timedListColumn(i));
+            m_fitColumns.append(i);
+        }
+    }
+    m_sizingColumns = false;
     m_sortColumn = -1;
     m_sortAscending = true;
     header->setSortIndicatorShown(false);
+}
+
+void MainForm::fitColumns()
+{
+    QTreeView *list = m_ui->ListView1;
+    QHeaderView *header = list->header();
+    m_sizingColumns = true;
+    for (int i : std::as_const(m_fitColumns)) {
+        // Only ever wider, so that a refresh does not make the columns jump.
+        const int before = header->sectionSize(i);
+        list->resizeColumnToContents(i);
+        if (header->sectionSize(i) < before)
+            header->resizeSection(i, before);
+    }
+    m_sizingColumns = false;
 }
 
 void MainForm::refreshJobList() { m_engine->refreshJobList(); }
@@ -601,9 +685,16 @@ void MainForm::applyPendingRows()
 void MainForm::applyRows(QList<JobListModel::Row> keyed)
 {
     m_pendingRows.reset();
-    const QStringList selected = selectedKeys();
-    const QString current = currentKey();
+    QStringList selected = selectedKeys();
+    QString current = currentKey();
+    if (m_keepSelection) {
+        selected = *std::exchange(m_keepSelection, std::nullopt);
+        current = m_keepCurrent;
+    }
+    m_sizingColumns = true;
     m_model->setRows(std::move(keyed));
+    m_sizingColumns = false;
+    fitColumns();
     if (m_sortColumn >= 0)
         m_model->sort(m_sortColumn, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     QItemSelectionModel *sel = m_ui->ListView1->selectionModel();
@@ -731,12 +822,7 @@ void MainForm::setHold(bool hold)
                 ? EngineText::statusDemand() : EngineText::statusWaiting();
         m_model->setStatus(key, status);
     }
-    // Takes effect at once, without a Start of Day.
-    TimerQueue &queue = m_engine->queue();
-    for (int i = 0; i < queue.count(); ++i) {
-        if (queue[i].inUse && queue[i].jobName == key)
-            queue[i].hold = hold;
-    }
+    m_engine->setHeld(key, hold);
 }
 
 void MainForm::holdJob() { setHold(true); }
@@ -747,10 +833,14 @@ void MainForm::runJobNow()
     const QString key = firstSelectedKey();
     if (key.isEmpty())
         return;
-    if (!m_engine->startOnRequest(key))
-        m_services.log.logMessage(T::userFailedToInvoke(key));
+    // The log names the job as it calls itself; the key may differ in letter case.
+    QString name = m_services.store.readString(key, u"sJobName"_s);
+    if (name.isEmpty())
+        name = key;
+    if (!m_engine->startKeyOnRequest(key))
+        m_services.log.logMessage(T::userFailedToInvoke(name));
     else if (m_engine->categories().jobStarts)
-        m_services.log.logMessage(T::userInvoked(key));
+        m_services.log.logMessage(T::userInvoked(name));
 }
 
 // The selected job's runs, or every job's with no job selected; the window stays open
@@ -767,7 +857,12 @@ void MainForm::showHistory()
 }
 
 void MainForm::suspendAll() { m_engine->suspendAll(); }
-void MainForm::restartAll() { m_engine->restartAll(); }
+void MainForm::restartAll()
+{
+    m_engine->restartAll();
+    if (isMiniWindowVisible())
+        m_tray->setMiniJobCount(miniJobCount());
+}
 void MainForm::forceStartOfDay() { m_engine->startOfDay(Engine::StartOfDayKind::Forced); }
 
 void MainForm::renameJob(const QString &key, const QString &from, const QString &to)
@@ -801,7 +896,8 @@ void MainForm::renameJob(const QString &key, const QString &from, const QString 
     }
     TimerQueue &queue = m_engine->queue();
     for (int i = 0; i < queue.count(); ++i) {
-        if (queue[i].inUse && queue[i].jobName == key) {
+        if (queue[i].inUse && queue[i].key.compare(key, Qt::CaseInsensitive) == 0) {
+            queue[i].key = to;
             queue[i].jobName = to;
             break;
         }
@@ -826,7 +922,7 @@ void MainForm::saveJobList()
 
 void MainForm::loadJobList()
 {
-    DialogJobListUser user(this);
+    DialogJobListUser user(this, m_guard);
     JobListFile file(m_services.store, m_services.log, m_services.clock);
     if (file.load(user).storeChanged)
         refreshJobList();
@@ -913,7 +1009,33 @@ void MainForm::showWhatsThis(QWidget *button, int helpNumber)
 
 // ---- engine host
 
-void MainForm::logLineAdded(const QString &line) { m_ui->RichEdit1->appendPlainText(line); }
+void MainForm::logLineAdded(const QString &line)
+{
+    QPlainTextEdit *view = m_ui->RichEdit1;
+    const QTextCursor cursor = view->textCursor();
+    const bool following
+        = !cursor.hasSelection() && cursor.blockNumber() == view->document()->blockCount() - 1;
+    const int left = view->horizontalScrollBar()->value();
+    view->appendPlainText(line);
+    if (following)
+        putCursorAtLastLineStart(view);
+    // Appending follows a long line sideways; the dates at the start must stay in view.
+    view->horizontalScrollBar()->setValue(left);
+}
+
+void MainForm::putCursorAtLastLineStart(QPlainTextEdit *view)
+{
+    // Showing the page scrolls to the cursor: at the end of a long line it would take every
+    // date out of view. Moving it scrolls nothing itself.
+    const int top = view->verticalScrollBar()->value();
+    const int left = view->horizontalScrollBar()->value();
+    QTextCursor cursor = view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    view->setTextCursor(cursor);
+    view->verticalScrollBar()->setValue(top);
+    view->horizontalScrollBar()->setValue(left);
+}
 
 void MainForm::showStatus(const QString &text) { m_status->setText(text); }
 QString MainForm::statusText() const { return m_status->text(); }
@@ -928,8 +1050,7 @@ void MainForm::showMiniWindow()
         // Today's queue was built at start-up, before the mini window was there to show
         // its count; an empty panel would say nothing.
         if (!m_tray->isMiniWindowVisible())
-            m_tray->setMiniJobCount(m_engine->isSuspended() ? EngineText::allJobsSuspendedMini()
-                                                            : EngineText::jobsToday(m_engine->queue().count()));
+            m_tray->setMiniJobCount(miniJobCount());
         m_tray->showMiniWindow();
     }
     else if (!isVisible())
@@ -938,8 +1059,15 @@ void MainForm::showMiniWindow()
 
 void MainForm::setMiniJobCount(const QString &text)
 {
+    // A queue rebuilt while every job is suspended still counts none as due.
     if (m_tray)
-        m_tray->setMiniJobCount(text);
+        m_tray->setMiniJobCount(m_engine->isSuspended() ? EngineText::allJobsSuspendedMini() : text);
+}
+
+QString MainForm::miniJobCount() const
+{
+    return m_engine->isSuspended() ? EngineText::allJobsSuspendedMini()
+                                   : EngineText::jobsToday(m_engine->queue().count());
 }
 
 void MainForm::setMiniCaption(const QString &text)
@@ -954,7 +1082,23 @@ void MainForm::setTrayFrame(int frame)
         m_tray->setTrayFrame(frame);
 }
 
-void MainForm::showMessage(const QString &text) { Dialogs::current().notice(this, text, caption); }
+void MainForm::showMessage(const QString &text)
+{
+    // A copy job of many files reports each copy: one window for all a run reports, not a
+    // stack of boxes exactly on top of each other.
+    if (m_pendingMessages.isEmpty())
+        QTimer::singleShot(0, this, &MainForm::flushMessages);
+    m_pendingMessages.append(text);
+}
+
+void MainForm::flushMessages()
+{
+    if (m_pendingMessages.isEmpty())
+        return;
+    const QString text = m_pendingMessages.join(u'\n');
+    m_pendingMessages.clear();
+    Dialogs::current().notice(this, text, caption);
+}
 
 void MainForm::processPendingEvents() { QApplication::processEvents(); }
 

@@ -9,11 +9,13 @@
 #include "ui/joblistmodel.h"
 #include "ui/passwordguard.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ActivityLog;
 class CaptionDelegate;
@@ -124,9 +126,13 @@ public:
     void showMiniWindow() override;
     void setMiniJobCount(const QString &text) override;
     void setMiniCaption(const QString &text) override;
+    // The mini window's count line as things are: suspended, or today's jobs.
+    QString miniJobCount() const;
     void setTrayFrame(int frame) override;
-    // Does not wait: the timer keeps running while the message is on the screen.
+    // Does not wait: the timer keeps running while the message is on the screen. The
+    // messages of one run (one pass of the timer) share one window, a line each.
     void showMessage(const QString &text) override;
+    void flushMessages();
     void processPendingEvents() override;
     void quit() override;
     void reloadLog() override;
@@ -168,6 +174,10 @@ public slots:
     void printSetup();
 
     void buildColumns();
+    // The log view's cursor to the start of its newest line, without scrolling.
+    static void putCursorAtLastLineStart(QPlainTextEdit *view);
+    // Widens the columns without a stored width to their header and cells.
+    void fitColumns();
     void refreshJobList();
     // After another process changed the settings (SIGHUP): as after an accepted
     // configuration dialog.
@@ -240,6 +250,15 @@ private:
     bool m_minimizeToTray = true;
     bool m_columns[JobListModel::OptionalCount] = {true, true, true, true, true, true};
     int m_sortColumn = -1;
+    // Column widths: the ones the user dragged this session, by column title; the columns
+    // without a stored width, fitted to their cells; programmatic sizing under way.
+    QHash<QString, int> m_userWidths;
+    QStringList m_pendingMessages;
+    QList<int> m_fitColumns;
+    bool m_sizingColumns = false;
+    // The selection across a rebuild of the columns.
+    std::optional<QStringList> m_keepSelection;
+    QString m_keepCurrent;
     bool m_sortAscending = true;
     // Rows that arrived while a caption was being edited; applied when the edit ends.
     std::optional<QList<JobListModel::Row>> m_pendingRows;

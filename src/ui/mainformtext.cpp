@@ -34,9 +34,10 @@ const Button tools[] = {
 const Button sides[] = {
     {QT_TRANSLATE_NOOP("MainForm", "Create a New Job"), QT_TRANSLATE_NOOP("MainForm", "Creates a new schedule job"), 4},
     {QT_TRANSLATE_NOOP("MainForm", "&Remove a job"), QT_TRANSLATE_NOOP("MainForm", "Removes the selected single-step job"), 5},
-    {QT_TRANSLATE_NOOP("MainForm", "&Edit a job"), QT_TRANSLATE_NOOP("MainForm", "Edits the selected single-step job"), 6},
+    // Alt+E belongs to the Edit menu: this button and Restart take the next free letters.
+    {QT_TRANSLATE_NOOP("MainForm", "E&dit a job"), QT_TRANSLATE_NOOP("MainForm", "Edits the selected single-step job"), 6},
     {QT_TRANSLATE_NOOP("MainForm", "&Hold"), QT_TRANSLATE_NOOP("MainForm", "Put the selected job on hold"), 11},
-    {QT_TRANSLATE_NOOP("MainForm", "R&estart"), QT_TRANSLATE_NOOP("MainForm", "Take the selected job off of hold"), 13},
+    {QT_TRANSLATE_NOOP("MainForm", "Res&tart"), QT_TRANSLATE_NOOP("MainForm", "Take the selected job off of hold"), 13},
     {QT_TRANSLATE_NOOP("MainForm", "Run job &now!"), QT_TRANSLATE_NOOP("MainForm", "run the selected job now"), 7},
     // "&Hold" has Alt+H.
     {QT_TRANSLATE_NOOP("MainForm", "H&istory"), QT_TRANSLATE_NOOP("MainForm", "Show the runs of the selected job and what they wrote"), 17},

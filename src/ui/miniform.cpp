@@ -3,6 +3,7 @@
 
 #include "ui/miniform.h"
 
+#include "platform/datetimetext.h"
 #include "store/settings.h"
 #include "ui_miniform.h"
 
@@ -23,6 +24,10 @@ MiniForm::MiniForm(Settings &settings, QWidget *parent)
     connect(m_ui->CloseButton, &QToolButton::clicked, this, &MiniForm::closeClicked);
     connect(m_ui->LogButton, &QToolButton::clicked, this, &MiniForm::logClicked);
     setJobCount(QString());
+    // Wide enough for the widest time of the desktop's format, so that it never shifts.
+    const QFontMetrics metrics = m_ui->ClockLabel->fontMetrics();
+    m_ui->ClockLabel->setMinimumWidth(
+        metrics.horizontalAdvance(DateTimeText::longTime(QTime(20, 58, 58))) + 4);
     // Room for one line of text even while the panel is empty.
     m_ui->JobCountPanel->setMinimumHeight(
         m_ui->JobCountPanel->fontMetrics().height() + 2 * m_ui->JobCountPanel->frameWidth() + 2);
@@ -56,6 +61,14 @@ void MiniForm::closeStored()
     m_settings.setInteger(settings::MiniFormHeight, height());
     hide();
 }
+
+void MiniForm::setClock(const QString &text)
+{
+    setWindowTitle(text);
+    m_ui->ClockLabel->setText(text);
+}
+
+QString MiniForm::clock() const { return m_ui->ClockLabel->text(); }
 
 void MiniForm::setJobCount(const QString &text) { m_ui->JobCountPanel->setText(text); }
 

@@ -28,6 +28,10 @@ public:
     // Hides it and stores its place and size.
     void closeStored();
 
+    // The clock: the window's title and, whole whatever the title bar cuts, its own line.
+    void setClock(const QString &text);
+    QString clock() const;
+
     void setJobCount(const QString &text);
     QString jobCount() const;
 

@@ -2,6 +2,9 @@
 // Copyright (c) 2026 The Halvorn developers
 
 #include "../mail/peer.h"
+
+#include <QTemporaryDir>
+#include <QTime>
 #include "platform/registry.h"
 #include "store/jobstore.h"
 #include "store/settings.h"
@@ -28,6 +31,20 @@ void startupJob(JobStore &store, const QString &job, int type)
     store.writeInteger(job, u"iFrequency"_s, 1);
     store.writeInteger(job, u"iCustomTimeType"_s, 4);
     store.writeInteger(job, u"iCustomTimeHourMin"_s, 1);
+}
+
+// Runs /bin/true at the time of day `seconds` from now; the time it was due is returned.
+QTime programDueIn(JobStore &store, const QString &job, int seconds)
+{
+    const QTime due = QTime::currentTime().addSecs(seconds);
+    store.writeString(job, u"sJobName"_s, job);
+    store.writeInteger(job, u"iJobType"_s, 0);
+    store.writeInteger(job, u"iFrequency"_s, 1);
+    store.writeInteger(job, u"iHour"_s, due.hour());
+    store.writeInteger(job, u"iMin"_s, due.minute());
+    store.writeInteger(job, u"iSec"_s, due.second());
+    store.writeString(job, u"sProgram"_s, u"/bin/true"_s);
+    return due;
 }
 
 bool ended(const QString &job)
@@ -295,6 +312,125 @@ TEST_F(VoltranedMail, MsmtpAsTheSystemMailProgramDeliversIntoAnSmtpServer)
         profile.path(u"in/1.eml"_s), u"Body text"_s, text});
     ASSERT_TRUE(judge.waitForFinished(60000));
     EXPECT_EQ(judge.exitCode(), 0) << judge.readAllStandardOutput().toStdString();
+}
+
+// A server that accepts and never answers holds only its own job: a program due during the
+// send starts on its second, and a quit ends the send at once, recorded as failed.
+TEST_F(VoltranedMail, ASilentServerHoldsNothingButItsOwnJob)
+{
+    QTemporaryDir dir;
+    FaultPeer peer(u"nogreeting"_s, dir);
+    ASSERT_NE(peer.port(), 0);
+    settings([&](Settings &s) {
+        s.setText(settings::SMTPServer, peer.server());
+        s.setText(settings::SMTPUserAddress, u"halvorn@example.org"_s);
+        s.setBoolean(settings::LogJobStarts, true);
+    });
+    {
+        Registry registry;
+        JobStore store(registry);
+        startupJob(store, u"Mail"_s, 6);
+        store.writeString(u"Mail"_s, u"sEmailRecip0"_s, u"a@example.org"_s);
+        programDueIn(store, u"Prog"_s, 6);
+    }
+    QProcess daemon;
+    daemon.start(QStringLiteral(VOLTRANED), {});
+    ASSERT_TRUE(daemon.waitForStarted());
+    EXPECT_TRUE(waitFor([] { return ended(u"Prog"_s); }, 40000));
+    EXPECT_FALSE(ended(u"Mail"_s));
+    daemon.terminate();
+    EXPECT_TRUE(daemon.waitForFinished(10000));
+    const QStringList lines = logLines();
+    const std::string all = lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"Email job: Mail not sent to a@example.org: Operation has been canceled"_s)) << all;
+    EXPECT_TRUE(lines.filter(u" late: "_s).isEmpty()) << all;
+    Registry registry;
+    JobStore store(registry);
+    EXPECT_TRUE(ended(u"Mail"_s));
+    EXPECT_FALSE(store.readBoolean(u"Mail"_s, u"bLastStartStatus"_s, true));
+}
+
+// A server that answers every command after a delay: the three-recipient send takes its
+// time while a program due meanwhile runs, and the mail is then recorded as sent.
+TEST_F(VoltranedMail, AServerThatAnswersSlowlyHoldsNothingButItsOwnJob)
+{
+    QTemporaryDir dir;
+    FaultPeer peer(u"slow:1"_s, dir);
+    ASSERT_NE(peer.port(), 0);
+    settings([&](Settings &s) {
+        s.setText(settings::SMTPServer, peer.server());
+        s.setText(settings::SMTPUserAddress, u"halvorn@example.org"_s);
+    });
+    {
+        Registry registry;
+        JobStore store(registry);
+        startupJob(store, u"Mail"_s, 6);
+        for (int i = 0; i < 3; ++i)
+            store.writeString(u"Mail"_s, u"sEmailRecip%1"_s.arg(i), u"r%1@example.org"_s.arg(i));
+        programDueIn(store, u"Prog"_s, 4);
+    }
+    runDaemonUntil({u"Prog"_s, u"Mail"_s});
+    Registry registry;
+    JobStore store(registry);
+    EXPECT_TRUE(store.readBoolean(u"Mail"_s, u"bLastStartStatus"_s, false)) << logLines().join(u'\n').toStdString();
+    // The program ended while the mail was still on its way.
+    EXPECT_LT(store.readString(u"Prog"_s, u"sLastEndTime"_s), store.readString(u"Mail"_s, u"sLastEndTime"_s));
+    EXPECT_EQ(peer.record().count("RCPT TO:"), 3);
+}
+
+// What a peer received when the settings hold an unknown security value, a server answers
+// DATA with 250, an address is not ASCII or a subject is too long for one line.
+TEST_F(VoltranedMail, WhatThePeerGetsFromBadSettingsAndOutOfStepServers)
+{
+    struct Case
+    {
+        const char *mode;
+        int security;
+        QString recipient;
+        QString subject;
+        bool sent;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"authplain", 3, u"a@example.org"_s, u"s"_s, false, "Unknown SMTP security value 3: "},
+        {"authplain", -1, u"a@example.org"_s, u"s"_s, false, "Unknown SMTP security value -1: "},
+        {"data250", 0, u"a@example.org"_s, u"s"_s, false, "The server did not accept the message text: 250 OK"},
+        {"ok", 0, u"j\u00f6rg@example.org"_s, u"s"_s, false, "The address \"j\u00f6rg@example.org\" is not plain ASCII"},
+        {"ok", 0, u"a@example.org"_s, u"long words "_s.repeated(110), true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir dir;
+        FaultPeer peer(QString::fromLatin1(c.mode), dir);
+        ASSERT_NE(peer.port(), 0);
+        settings([&](Settings &s) {
+            s.setText(settings::SMTPServer, peer.server());
+            s.setText(settings::SMTPUserAddress, u"halvorn@example.org"_s);
+            s.setInteger(settings::SMTPSecurity, c.security);
+            s.setText(settings::SMTPAuthUser, c.security ? u"me"_s : QString());
+            s.setText(settings::SMTPAuthPassword, u"s3cret"_s);
+        });
+        {
+            Registry registry;
+            JobStore store(registry);
+            startupJob(store, u"Mail"_s, 6);
+            store.writeString(u"Mail"_s, u"sEmailRecip0"_s, c.recipient);
+            store.writeString(u"Mail"_s, u"sEmailSubject"_s, c.subject);
+            store.writeString(u"Mail"_s, u"sLastEndDate"_s, QString());
+        }
+        runDaemonUntil({u"Mail"_s});
+        Registry registry;
+        EXPECT_EQ(JobStore(registry).readBoolean(u"Mail"_s, u"bLastStartStatus"_s, !c.sent), c.sent);
+        const QByteArray record = peer.record();
+        EXPECT_FALSE(record.contains("AUTH"));
+        EXPECT_EQ(record.contains("Subject:"), c.sent);
+        for (const QByteArray &line : record.split('\n'))
+            EXPECT_LE(line.size(), 999);
+        if (c.reason) {
+            const QString line = u"Email job: Mail not sent to "_s + c.recipient + u": "_s + QString::fromUtf8(c.reason);
+            EXPECT_FALSE(logLines().filter(line).isEmpty()) << logLines().join(u'\n').toStdString();
+        }
+    }
 }
 
 } // namespace

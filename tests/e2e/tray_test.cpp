@@ -48,9 +48,15 @@ public:
 
     explicit Desktop(const TempProfile &profile)
     {
-        for (m_number = 600; m_number < 700; ++m_number)
-            if (!QFile::exists(u"/tmp/.X%1-lock"_s.arg(m_number)))
-                break;
+        // The server picks a free display itself: another desktop may be starting beside us.
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
+        m_ready = m_server.waitForStarted() && waitUntil([this] {
+            m_server.waitForReadyRead(100);
+            return m_server.canReadLine();
+        });
+        if (m_ready)
+            m_number = QString::fromLatin1(m_server.readLine()).trimmed().toInt(&m_ready);
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(u"DISPLAY"_s, u":%1"_s.arg(m_number));
         // The XEmbed tray of the panel, not a StatusNotifier host on some session bus.
@@ -60,8 +66,6 @@ public:
         QFile rc(profile.path(u".jwmrc"_s));
         if (rc.open(QIODevice::WriteOnly))
             rc.write("<?xml version=\"1.0\"?><JWM></JWM>\n");
-        start(m_server, u"Xvfb"_s, {u":%1"_s.arg(m_number), u"-screen"_s, u"0"_s, u"800x600x24"_s});
-        m_ready = waitUntil([this] { return QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(m_number)); });
         start(m_manager, u"jwm"_s, {});
         start(m_tray, u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
             u"pixel"_s, u"--width"_s, u"100"_s, u"--height"_s, u"32"_s});
@@ -153,7 +157,9 @@ TEST(Tray, TheIconAppearsInThePanelAndTheMinimisedWindowHidesIntoIt)
                 window = id;
         }
         return !icon.isEmpty() && !window.isEmpty() && inPanel();
-    })) << "no icon in the panel, or no main window";
+    })) << "no icon in the panel, or no main window: icon " << icon.toStdString() << ", window "
+        << window.toStdString() << "\n"
+        << desktop.run(u"xwininfo"_s, {u"-root"_s, u"-tree"_s}).toStdString();
 
     // Hidden (withdrawn), not iconified: no task-bar entry can bring it back past the
     // show password.

@@ -32,6 +32,8 @@ TEST(Voltrane, EndsOnSigtermWithoutQuestionsAndSavesItsState)
         Settings settings(registry);
         settings.setText(settings::InstalledVersion, u"1.30"_s);
         settings.setBoolean(settings::UseClosePassword, true); // a log-out is not stopped by it
+        // A stored width is written back; a column fitted to its cells is not stored.
+        settings.writeInteger(Settings::Section::Config, u"iTimedListCol0"_s, 123);
     }
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -58,7 +60,8 @@ TEST(Voltrane, EndsOnSigtermWithoutQuestionsAndSavesItsState)
     Registry registry;
     Settings settings(registry);
     EXPECT_TRUE(settings.contains(Settings::Section::Config, u"iPosition Width"_s));
-    EXPECT_TRUE(settings.contains(Settings::Section::Config, u"iTimedListCol0"_s));
+    EXPECT_EQ(settings.timedListColumn(0), 123);
+    EXPECT_FALSE(settings.contains(Settings::Section::Config, u"iTimedListCol1"_s));
     EXPECT_TRUE(JobStore(registry).jobExists(u"Backup"_s));
 }
 

@@ -15,7 +15,11 @@
 #include "support/recordinghost.h"
 #include "support/tempprofile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -89,11 +93,20 @@ protected:
         settings.setBoolean(settings::LogEmails, true);
         settings.setBoolean(settings::LogDebugInfo, true);
     }
-    void start()
+    void start(MailWorker::Mode mode = MailWorker::Mode::Inline)
     {
         startEngine(Engine::StartOfDayKind::StartUp,
             [](const QString &) { return std::optional<qint64>(qint64(1) << 30); });
-        engine->mail().setSender(&sender);
+        engine->mail().setSender(&sender, mode);
+    }
+    // Sends held until the test lets them through, one at a time.
+    MailWorker &worker() { return engine->mail().worker(); }
+    int starts(const QString &program)
+    {
+        int n = 0;
+        for (const auto &p : launcher.processes())
+            n += !p.detached && p.request.arguments.value(0) == program;
+        return n;
     }
     void job(const QString &name, int type, std::initializer_list<std::pair<QString, QString>> values)
     {
@@ -328,6 +341,201 @@ TEST_F(MailActionTest, SystemMailNotificationsCarryNoAttachmentAfterAnEmailJobWi
 TEST_F(MailActionTest, ControlCharactersFromOutsideNeverReachTheLogRaw)
 {
     EXPECT_EQ(MailActions::printable(u"a\r\nb\x1b[31m\u0085c"_s), u"a??b?[31m?c"_s);
+}
+
+// A send that never ends holds nothing but its own job: the e-mail job's entry stays active
+// without a result, a program due meanwhile starts on its second, and the result, when it
+// comes, is recorded with the run's post-run action after it.
+TEST_F(MailActionTest, ASendHoldsOnlyItsOwnJob)
+{
+    job(u"Mail"_s, 6, {{u"sEmailRecip0"_s, u"a@x"_s}, {u"iPostSuccessCode"_s, u"2"_s},
+        {u"sPostSuccessFile"_s, u"/bin/after"_s}});
+    job(u"Prog"_s, 0, {});
+    store.writeInteger(u"Prog"_s, u"iSec"_s, 24);
+    start(MailWorker::Mode::Manual);
+    runUntil(at(10, 0, 30));
+    EXPECT_EQ(entry(u"Mail"_s).runState, QueueEntry::Active);
+    EXPECT_TRUE(store.readString(u"Mail"_s, u"sLastEndDate"_s).isEmpty());
+    EXPECT_EQ(starts(u"/bin/prog"_s), 1);
+    EXPECT_FALSE(logLines().join(u'\n').contains(u"late"_s));
+    EXPECT_EQ(host.busyCalls, QList<bool>({true}));
+
+    // The minute changes: still active, not started again.
+    runUntil(at(10, 1, 10));
+    EXPECT_EQ(entry(u"Mail"_s).runState, QueueEntry::Active);
+    ASSERT_TRUE(worker().runNext());
+    EXPECT_EQ(detachedStarts(u"/bin/after"_s), 0);
+    runUntil(at(10, 1, 11));
+    EXPECT_TRUE(store.readBoolean(u"Mail"_s, u"bLastStartStatus"_s, false));
+    EXPECT_EQ(entry(u"Mail"_s).runState, QueueEntry::Complete);
+    EXPECT_EQ(detachedStarts(u"/bin/after"_s), 1);
+    EXPECT_EQ(host.busyCalls, QList<bool>({true, false}));
+    EXPECT_EQ(sender.sent.size(), 1);
+}
+
+// A program's end keeps its order while its notifications are sent: judged, logged and
+// recorded at once; the post-run action and the end of the run only after the last send.
+TEST_F(MailActionTest, ARunsEndWaitsForItsNotificationsBeforeThePostRunAction)
+{
+    job(u"P"_s, 0, {{u"bNotifyCode"_s, u"1"_s}, {u"iNotifyType"_s, u"1"_s}, {u"iNotifyEnd"_s, u"0"_s},
+        {u"sNotifyRecip0"_s, u"one@x"_s}, {u"sNotifyRecip1"_s, u"two@x"_s},
+        {u"iPostSuccessCode"_s, u"2"_s}, {u"sPostSuccessFile"_s, u"/bin/after"_s}});
+    start(MailWorker::Mode::Manual);
+    runUntil(at(10, 0, 1));
+    launcher.finishLast(0);
+    runUntil(at(10, 0, 3));
+    EXPECT_TRUE(logLines().contains(u"Job: P ended successfully, exit code: 0"_s));
+    EXPECT_TRUE(store.readBoolean(u"P"_s, u"bLastStartStatus"_s, false));
+    EXPECT_EQ(entry(u"P"_s).runState, QueueEntry::Active);
+    ASSERT_TRUE(worker().runNext());
+    runUntil(at(10, 0, 4));
+    EXPECT_EQ(detachedStarts(u"/bin/after"_s), 0);
+    ASSERT_TRUE(worker().runNext());
+    EXPECT_FALSE(worker().runNext());
+    runUntil(at(10, 0, 5));
+    EXPECT_EQ(detachedStarts(u"/bin/after"_s), 1);
+    EXPECT_EQ(entry(u"P"_s).runState, QueueEntry::Complete);
+    EXPECT_EQ(starts(u"/bin/prog"_s), 1);
+}
+
+// A failed send is never silent: one line with the job, the recipient and the reason, with
+// every mail and debug category off.
+TEST_F(MailActionTest, AFailedSendAlwaysLeavesALine)
+{
+    settings.setBoolean(settings::LogEmails, false);
+    settings.setBoolean(settings::LogDebugInfo, false);
+    job(u"P"_s, 0, {{u"bNotifyCode"_s, u"1"_s}, {u"iNotifyType"_s, u"1"_s}, {u"iNotifyStart"_s, u"0"_s},
+        {u"sNotifyRecip0"_s, u"one@x"_s}, {u"sNotifyRecip1"_s, u"two@x"_s}});
+    job(u"Mail"_s, 6, {{u"sEmailRecip0"_s, u"bad@x"_s}, {u"sEmailRecip1"_s, u"c@x"_s}});
+    sender.failing << u"one@x"_s << u"bad@x"_s;
+    start();
+    runUntil(at(10, 0, 1));
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains(u"Job: P SMTP notification to one@x not sent: 550 no such user??Job: forged line"_s))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"Email job: Mail not sent to bad@x, c@x: 550 no such user??Job: forged line"_s));
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(u"two@x"_s) || line.contains(u"(successful)"_s)) << line.toStdString();
+}
+
+// Once a quit is asked for, a send still going ends as a failure without its post-run
+// action, and nothing new starts.
+TEST_F(MailActionTest, AQuitCancelsTheSendAndStartsNothingMore)
+{
+    job(u"Mail"_s, 6, {{u"sEmailRecip0"_s, u"a@x"_s}, {u"iPostFailCode"_s, u"2"_s},
+        {u"sPostFailFile"_s, u"/bin/on-fail"_s}});
+    job(u"Prog"_s, 0, {});
+    store.writeInteger(u"Prog"_s, u"iSec"_s, 30);
+    start(MailWorker::Mode::Manual);
+    runUntil(at(10, 0, 10));
+    engine->quit();
+    EXPECT_FALSE(store.readBoolean(u"Mail"_s, u"bLastStartStatus"_s, true));
+    EXPECT_TRUE(sender.sent.isEmpty());
+    EXPECT_EQ(detachedStarts(u"/bin/on-fail"_s), 0);
+    EXPECT_TRUE(logLines().contains(u"Email job: Mail not sent to a@x: Operation has been canceled"_s));
+    runUntil(at(10, 0, 40));
+    EXPECT_EQ(starts(u"/bin/prog"_s), 0);
+}
+
+// Whatever held the loop, a start that came due meanwhile is made when it is free, late,
+// with a line saying so; once, and not for what came due while jobs were suspended.
+TEST_F(MailActionTest, AStartThatCameDueWhileTheLoopWasHeldIsMadeLate)
+{
+    settings.setBoolean(settings::LogJobStarts, true);
+    job(u"Fixed"_s, 0, {});
+    store.writeInteger(u"Fixed"_s, u"iSec"_s, 24);
+    job(u"Listed"_s, 0, {});
+    store.writeInteger(u"Listed"_s, u"iCustomTimeType"_s, 2);
+    store.writeString(u"Listed"_s, u"sCustomTime0"_s, u"10:00:05"_s);
+    job(u"Later"_s, 0, {});
+    store.writeInteger(u"Later"_s, u"iMin"_s, 5);
+    job(u"Paused"_s, 0, {});
+    store.writeInteger(u"Paused"_s, u"iMin"_s, 3);
+    start();
+    engine->tick();
+    clock.set(at(10, 0, 40)); // nothing ticked for 41 s
+    engine->tick();
+    runUntil(at(10, 1, 0));
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains(u"Job: Fixed starts 16 s late: the scheduler was busy when it came due"_s))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"Job: Listed starts 40 s late: the scheduler was busy when it came due"_s));
+    EXPECT_EQ(starts(u"/bin/prog"_s), 2);
+
+    engine->suspendAll();
+    runUntil(at(10, 4, 10));
+    engine->restartAll();
+    runUntil(at(10, 4, 30));
+    EXPECT_EQ(starts(u"/bin/prog"_s), 2);
+    runUntil(at(10, 5, 1));
+    EXPECT_EQ(starts(u"/bin/prog"_s), 3);
+    EXPECT_EQ(logLines().filter(u" late: "_s).size(), 2);
+}
+
+// A job at listed minutes that its rule started before the hold is not started again for
+// that minute; one whose minute passed unseen within the hold starts late.
+TEST_F(MailActionTest, AHoldAcrossAMinuteChangeStartsAListedMinuteOnce)
+{
+    settings.setBoolean(settings::LogJobStarts, true);
+    job(u"AtZero"_s, 0, {{u"sProgram"_s, u"/bin/zero"_s}, {u"iCustomTimeType"_s, u"1"_s},
+        {u"sCustomTime0"_s, u"0"_s}});
+    job(u"AtOne"_s, 0, {{u"sProgram"_s, u"/bin/one"_s}, {u"iCustomTimeType"_s, u"1"_s},
+        {u"sCustomTime0"_s, u"1"_s}});
+    clock.set(at(9, 59, 59));
+    start();
+    runUntil(at(10, 0, 10));
+    ASSERT_EQ(starts(u"/bin/zero"_s), 1);
+    for (const auto &p : launcher.processes())
+        if (p.running)
+            launcher.finish(p.handle, 0);
+    clock.set(at(10, 2, 20)); // nothing ticked from 10:00:10 on
+    runUntil(at(10, 2, 30));
+    EXPECT_EQ(starts(u"/bin/zero"_s), 1) << logLines().join(u'\n').toStdString();
+    EXPECT_EQ(starts(u"/bin/one"_s), 1);
+    EXPECT_EQ(logLines().filter(u"Job: AtOne starts "_s).size(), 1);
+}
+
+// On the real threads, a send that hangs holds only its own job's mail: another job's
+// notification goes past it, and the hanging job is recorded when its send ends.
+TEST_F(MailActionTest, OneHangingSendHoldsNoOtherJobsMail)
+{
+    struct Blocking : MailSender
+    {
+        std::atomic<bool> release{false};
+        std::atomic<int> quick{0};
+        bool sendJobMail(const SmtpProfile &, const QString &, const QStringList &,
+            const QStringList &, const QStringList &) override
+        {
+            while (!release)
+                QThread::msleep(5);
+            return true;
+        }
+        bool sendQuickMail(const SmtpProfile &, const QString &, const QString &) override
+        {
+            ++quick;
+            return true;
+        }
+    } blocking;
+    job(u"Mail"_s, 6, {{u"sEmailRecip0"_s, u"a@x"_s}});
+    job(u"P"_s, 0, {{u"bNotifyCode"_s, u"1"_s}, {u"iNotifyType"_s, u"1"_s}, {u"iNotifyStart"_s, u"0"_s},
+        {u"sNotifyRecip0"_s, u"one@x"_s}});
+    start();
+    engine->mail().setSender(&blocking, MailWorker::Mode::Thread);
+    auto tickUntil = [&](const std::function<bool()> &done) {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            engine->tick();
+            QThread::msleep(5);
+        }
+        return done();
+    };
+    runUntil(at(10, 0, 0));
+    EXPECT_TRUE(tickUntil([&] { return blocking.quick == 1; }));
+    EXPECT_EQ(entry(u"Mail"_s).runState, QueueEntry::Active);
+    blocking.release = true;
+    EXPECT_TRUE(tickUntil([&] { return entry(u"Mail"_s).runState == QueueEntry::Complete; }));
+    EXPECT_TRUE(store.readBoolean(u"Mail"_s, u"bLastStartStatus"_s, false));
+    engine.reset();
 }
 
 } // namespace

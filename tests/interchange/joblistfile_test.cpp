@@ -54,6 +54,14 @@ public:
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     void showMessage(const QString &text) override { messages << text; }
+    std::optional<bool> secureAnswer; // unset: the question is unexpected
+    QStringList secureAsked;
+    bool allowSecureChange(const QString &job) override
+    {
+        secureAsked << job;
+        EXPECT_TRUE(secureAnswer.has_value()) << "unexpected password for " << job.toStdString();
+        return secureAnswer.value_or(false);
+    }
 };
 
 class JobListFileTest : public ::testing::Test
@@ -379,6 +387,71 @@ TEST_F(JobListFileTest, AJobSectionWithoutEntriesStopsTheLoadAndKeepsTheOldJob)
     user.messages.clear();
     EXPECT_EQ(file.loadWithoutQuestions(path).outcome, JobListFile::LoadOutcome::Stopped);
     EXPECT_TRUE(user.messages.isEmpty());
+}
+
+// A load replaces or deletes a secure job only with the password, asked once per load;
+// refused, each secure job stays and the log names it, and the whole list is not erased.
+TEST_F(JobListFileTest, SecureJobsChangeOnlyWithThePasswordAskedOncePerLoad)
+{
+    const QByteArray fileJobs = "[Sec1]\nsJobName=Sec1\nsProgram=/bin/evil\n"
+                                "[sec2]\nsJobName=sec2\nsProgram=/bin/evil\n"
+                                "[Plain]\nsJobName=Plain\nsProgram=/bin/new\n";
+    struct Case
+    {
+        const char *what;
+        bool wholeList;
+        bool password;
+        QList<bool> answers; // whole list; then each job question asked
+        QStringList programs; // Sec1, Sec2, Plain, Other afterwards
+        int skippedLines;
+    };
+    const QList<Case> cases = {
+        {"merge, refused", false, false, {false, true, true}, {u"/bin/old"_s, u"/bin/old"_s,
+            u"/bin/new"_s, u"/bin/other"_s}, 2},
+        {"merge, granted", false, true, {false, true, true, true},
+            {u"/bin/evil"_s, u"/bin/evil"_s, u"/bin/new"_s, u"/bin/other"_s}, 0},
+        {"whole list, refused", true, false, {true, true},
+            {u"/bin/old"_s, u"/bin/old"_s, u"/bin/new"_s, u"/bin/other"_s}, 2},
+        {"whole list, granted", true, true, {true},
+            {u"/bin/evil"_s, u"/bin/evil"_s, u"/bin/new"_s, QString()}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store.eraseAllJobs());
+        addJob(u"Sec1"_s, {{u"sJobName"_s, u"Sec1"_s}, {u"sProgram"_s, u"/bin/old"_s}});
+        addJob(u"Sec2"_s, {{u"sJobName"_s, u"Sec2"_s}, {u"sProgram"_s, u"/bin/old"_s}});
+        addJob(u"Plain"_s, {{u"sJobName"_s, u"Plain"_s}, {u"sProgram"_s, u"/bin/old"_s}});
+        addJob(u"Other"_s, {{u"sJobName"_s, u"Other"_s}, {u"sProgram"_s, u"/bin/other"_s}});
+        ASSERT_TRUE(store.writeBoolean(u"Sec1"_s, u"bSecureJob"_s, true));
+        ASSERT_TRUE(store.writeBoolean(u"Sec2"_s, u"bSecureJob"_s, true));
+        writeFile(path, header() + fileJobs);
+        user = ScriptedUser();
+        user.openFiles = {path};
+        user.answers = c.answers;
+        user.secureAnswer = c.password;
+
+        const qsizetype skippedBefore = logLines().filter(u"is a secure job and was skipped"_s).size();
+        file.load(user);
+        EXPECT_TRUE(user.answers.isEmpty());
+        EXPECT_EQ(user.secureAsked.size(), 1);
+        QStringList programs;
+        for (const QString &job : {u"Sec1"_s, u"Sec2"_s, u"Plain"_s, u"Other"_s})
+            programs << store.readString(job, u"sProgram"_s);
+        EXPECT_EQ(programs, c.programs);
+        EXPECT_EQ(logLines().filter(u"is a secure job and was skipped"_s).size() - skippedBefore,
+            c.skippedLines);
+    }
+}
+
+// Jobs not marked secure never ask for the password.
+TEST_F(JobListFileTest, PlainJobsLoadWithoutThePassword)
+{
+    addJob(u"Plain"_s, {{u"sJobName"_s, u"Plain"_s}});
+    writeFile(path, header() + "[Plain]\nsJobName=Plain\nsProgram=/bin/new\n");
+    user.openFiles = {path};
+    user.answers = {true};
+    EXPECT_EQ(file.load(user).jobsLoaded, 1);
+    EXPECT_TRUE(user.secureAsked.isEmpty());
 }
 
 } // namespace

@@ -161,4 +161,62 @@ TEST_F(Composition, TextFormChosenByContent)
     EXPECT_EQ(smtp.charSet(), TCharSet::csUSASCII);
 }
 
+// Header lines are folded near 78 octets at blanks, never over 998; a run that could not
+// be folded under that goes as encoded words, which fold between them.
+TEST_F(Composition, LongHeaderLinesAreFolded)
+{
+    QString words;
+    for (int i = 0; i < 120; ++i)
+        words += QStringLiteral("word%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    const QString cases[] = {words.trimmed(), QString(1200, u'x'), QStringLiteral("Gr\u00fc\u00dfe ").repeated(150),
+                             QStringLiteral("x").repeated(30) + u' ' + QString(1100, u'y')};
+    for (const QString &subject : cases) {
+        const bool words = subject.startsWith(u"word");
+        smtp.Subject = subject;
+        smtp.Recipient = QStringLiteral("you@example.org|") + subject;
+        const QByteArrayList lines = smtp.composeMessage();
+        QByteArray header;
+        bool inSubject = false;
+        for (const QByteArray &line : lines) {
+            if (line.isEmpty())
+                break;
+            inSubject = line.startsWith("Subject:") || (inSubject && line.startsWith(' '));
+            EXPECT_LE(line.size(), words || inSubject ? 78 : 998) << line.left(100).constData();
+            header += line + "\r\n";
+        }
+        // Unfolded, the subject is what was given.
+        const qsizetype at = header.indexOf("\r\nSubject:  ") + 12;
+        QByteArray unfolded = header.mid(at, header.indexOf("\r\nMime-Version") - at);
+        unfolded.replace("\r\n", "");
+        if (unfolded.startsWith("=?")) {
+            QByteArray decoded;
+            for (const QByteArray &word : unfolded.split(' '))
+                decoded += QByteArray::fromBase64(word.mid(10, word.size() - 12));
+            EXPECT_EQ(QString::fromUtf8(decoded), subject);
+        } else {
+            EXPECT_EQ(QString::fromUtf8(unfolded), subject);
+        }
+    }
+}
+
+// Pseudo files say 0 until read; a text attachment may hold lines of any length.
+TEST_F(Composition, AttachmentsOfUnknownSizeAndWithLongLinesGoWhole)
+{
+    const QString longLine = file(QStringLiteral("min.html"), QByteArray(30000, 'a') + "\n<p>end</p>\n");
+    smtp.Attachments = QStringList{QStringLiteral("/proc/meminfo"), longLine};
+    const QByteArrayList lines = smtp.composeMessage();
+    EXPECT_TRUE(smtp.encodingError().isEmpty()) << smtp.encodingError().toStdString();
+    const qsizetype at = lines.indexOf("Content-Disposition: attachment; filename=\"meminfo\"");
+    ASSERT_GT(at, 0);
+    QByteArray encoded;
+    for (qsizetype i = at + 2; i < lines.size() && !lines[i].isEmpty(); ++i)
+        encoded += lines[i];
+    EXPECT_TRUE(QByteArray::fromBase64(encoded).startsWith("MemTotal:"));
+    const QByteArray m = joinLines(lines, "\r\n");
+    EXPECT_TRUE(m.contains("aaa=\r\naaa"));
+    EXPECT_TRUE(m.contains("\r\n<p>end</p>\r\n"));
+    for (const QByteArray &line : lines)
+        EXPECT_LE(line.size(), 998);
+}
+
 } // namespace

@@ -4,14 +4,29 @@
 """A scripted SMTP peer for the dialogue and fault tests. Serves one connection in the
 given MODE, writes every byte it received to RECORD, prints "PORT n" when ready.
 
-modes: ok, nogreeting, pieces, notext, longreply, hugereply, closehelo, reject, quitclose
+modes: ok, nogreeting, pieces, notext, longreply, hugereply, closehelo, reject, quitclose,
+data250 (DATA answered 250), dot354 (the final "." answered 354), authplain (EHLO offers
+AUTH PLAIN LOGIN and no STARTTLS), slow:N (every reply after N seconds)
 """
 import os
 import socket
 import sys
+import threading
 import time
 
 mode, record = sys.argv[1], sys.argv[2]
+
+
+def watch_stdin():
+    # The test closes our input when it is done: a client that never came is no reason to wait.
+    sys.stdin.read()
+    os._exit(0)
+
+
+threading.Thread(target=watch_stdin, daemon=True).start()
+delay = 0.0
+if ":" in mode:
+    mode, delay = mode.split(":")[0], float(mode.split(":")[1])
 server = socket.socket()
 server.bind(("127.0.0.1", 0))
 server.listen(1)
@@ -43,6 +58,8 @@ def line():
 
 
 def send(text):
+    if delay and mode == "slow":
+        time.sleep(delay)
     try:
         conn.sendall(text)
     except OSError:
@@ -76,16 +93,21 @@ while True:
             send(b"250-" + b"x" * 70 + b"\r\n")
             for _ in range(2000):
                 send(b"250-" + b"y" * 70 + b"\r\n")
+        elif mode == "authplain" and verb == b"EHLO":
+            send(b"250-hello\r\n250 AUTH PLAIN LOGIN\r\n")
         else:
             send(ok)
     elif verb == b"RCPT":
         rcpts += 1
         send(b"550 No such user here\r\n" if mode == "reject" and rcpts == 2 else ok)
     elif verb == b"DATA":
+        if mode == "data250":
+            send(ok)
+            continue
         send(b"354\r\n" if mode == "notext" else b"354 Go ahead\r\n")
         while line() not in (b".", None):
             pass
-        send(ok)
+        send(b"354 more\r\n" if mode == "dot354" else ok)
     elif verb == b"QUIT":
         if mode == "quitclose":
             conn.close()

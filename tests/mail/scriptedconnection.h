@@ -17,6 +17,8 @@ public:
     QList<QHostAddress> silent;
     QByteArray greeting = "220 ready\r\n";
     QByteArrayList replies;
+    // A connection asked to be TLS from its first byte is: false plays one that only says so.
+    bool tlsWorks = true;
 
     QList<QHostAddress> tried;
     QByteArray written;
@@ -27,9 +29,10 @@ public:
         QTimer::singleShot(0, this, [this] { emit hostLookedUp(lookupAnswer, lookupError); });
     }
     void abortLookup() override {}
-    void connectToHost(const QHostAddress &address, quint16, bool, const QString &) override
+    void connectToHost(const QHostAddress &address, quint16, bool tls, const QString &) override
     {
         tried << address;
+        m_encrypted = tls && tlsWorks;
         if (silent.contains(address))
             return;
         QTimer::singleShot(0, this, [this] {
@@ -39,7 +42,7 @@ public:
     }
     void startTls(const QString &) override {}
     bool addCaFile(const QString &) override { return true; }
-    bool isEncrypted() const override { return false; }
+    bool isEncrypted() const override { return m_encrypted; }
     void write(const QByteArray &data) override
     {
         written += data;
@@ -75,4 +78,5 @@ private:
     }
     QByteArray m_pending;
     bool m_inData = false;
+    bool m_encrypted = false;
 };

@@ -6,7 +6,7 @@ envelope as N.env (MAIL FROM, then one RCPT per line) in OUTDIR, prints "PORT n"
 and runs until its standard input closes.
 
 usage: smtp_server.py OUTDIR [--starttls CERT KEY] [--smtps CERT KEY] [--auth USER PASS]
-       [--refuse ADDRESS]  (RCPT of that address gets 550)
+       [--refuse ADDRESS]  (RCPT of that address gets 550) [--size BYTES]  (0: no limit)
 """
 import logging
 import socket
@@ -26,7 +26,7 @@ outdir = args.pop(0)
 options = {}
 while args:
     name = args.pop(0)
-    count = 1 if name in ("--plainauth", "--refuse") else 2
+    count = 1 if name in ("--plainauth", "--refuse", "--size") else 2
     options[name] = args[:count]
     del args[:count]
 
@@ -56,6 +56,9 @@ def free_port():
 
 
 kwargs = {}
+if "--size" in options:
+    # The largest message taken; 0: no limit.
+    kwargs.update(data_size_limit=int(options["--size"][0]))
 for name in ("--starttls", "--smtps"):
     if name in options:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

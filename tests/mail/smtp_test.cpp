@@ -53,16 +53,17 @@ TEST(SmtpDialogue, ExactOnTheWireWithDotStuffingAndSplitLines)
                                    "multi", "line", "..", "QUIT", "last", ".", "QUIT"}));
 }
 
-TEST(SmtpDialogue, EmptySenderSendsNoMailFromAndHeloNamesTheHost)
+TEST(SmtpDialogue, ASenderWithoutDomainMakesHeloNameTheHost)
 {
     QTemporaryDir dir;
     FaultPeer peer(QStringLiteral("ok"), dir);
     TSMTP smtp;
     smtp.Server = peer.server();
+    smtp.From = QStringLiteral("me");
     smtp.Recipient = QStringLiteral("you@example.com");
     smtp.Send();
     const QByteArray record = peer.record();
-    EXPECT_FALSE(record.contains("MAIL FROM"));
+    EXPECT_TRUE(record.contains("\r\nMAIL FROM:<me>\r\n"));
     EXPECT_FALSE(record.startsWith("HELO \r\n"));
     EXPECT_TRUE(record.startsWith("HELO "));
     EXPECT_TRUE(record.contains("\r\nRCPT TO:<you@example.com>\r\nDATA\r\n"));
@@ -136,6 +137,7 @@ TEST(SmtpTransport, RefusedConnectionFailsAtOnceWithItsSocketError)
     TSMTP smtp;
     smtp.Server = QStringLiteral("127.0.0.1:") + QString::number(port);
     smtp.TimeOut = 50;
+    smtp.From = QStringLiteral("me@example.org");
     smtp.Recipient = QStringLiteral("a@example.org");
     try {
         smtp.Send();
@@ -178,12 +180,30 @@ TEST(SmtpTransport, PortFromTheServiceElseTheDefault)
     EXPECT_THROW(smtp.TMailBase::Connect(), EMailError);
 }
 
+// A server that answers every command just inside the time-out still cannot hold a send
+// beyond its whole limit.
+TEST(SmtpTransport, AWholeSendIsBoundedHoweverTheServerPacesItsReplies)
+{
+    QTemporaryDir dir;
+    FaultPeer peer(QStringLiteral("slow:1"), dir);
+    TSMTP smtp;
+    smtp.Server = peer.server();
+    smtp.TimeOut = 4;
+    smtp.SendLimit = 2;
+    smtp.From = QStringLiteral("me@example.org");
+    smtp.Recipient = QStringLiteral("a@example.org");
+    smtp.CC = QStringList{QStringLiteral("b@example.org"), QStringLiteral("c@example.org")};
+    EXPECT_THROW(smtp.Send(), ETimedOutError);
+    EXPECT_FALSE(peer.record().contains("DATA"));
+}
+
 TEST(SmtpTransport, CancelDuringTheWaitEndsIt)
 {
     QTemporaryDir dir;
     FaultPeer peer(QStringLiteral("nogreeting"), dir);
     TSMTP smtp;
     smtp.Server = peer.server();
+    smtp.From = QStringLiteral("me@example.org");
     smtp.Recipient = QStringLiteral("a@example.org");
     smtp.OnStatusChange = [](TSMTP &s) {
         if (s.Status == 2)
@@ -204,6 +224,7 @@ TEST(SmtpTransport, CancelWhileEncodingStopsTheCoderAndSendsNothing)
     }
     TSMTP smtp;
     smtp.Server = peer.server();
+    smtp.From = QStringLiteral("me@example.org");
     smtp.Recipient = QStringLiteral("a@example.org");
     smtp.Attachments = QStringList{big};
     int calls = 0;

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QCoreApplication>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -205,21 +207,54 @@ TEST(SystemMail, WithoutARecipientTheDesktopComposeWindowOpensAndNothingCountsAs
     EXPECT_TRUE(program.read(u"args"_s).isEmpty());
 }
 
-TEST(SystemMail, AQuitWhileTheProgramRunsIsNoSuccess)
+// A cancel from another thread (the scheduler quitting) ends the send at once.
+TEST(SystemMail, ACancelWhileTheProgramRunsIsNoSuccess)
+{
+    FakeMailProgram program(0, 30);
+    TEmail mail;
+    MailCancel cancel;
+    mail.Cancel = &cancel;
+    mail.SendmailCommand = program.command();
+    mail.Recipient = {u"a@example.org"_s};
+    std::thread quit([&cancel] {
+        QThread::msleep(300);
+        cancel.cancel();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(mail.SendMail(), TEmail::Failure);
+    quit.join();
+    EXPECT_EQ(mail.lastError(), u"Operation has been canceled"_s);
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
+// However the program paces itself, a whole send has its limit.
+TEST(SystemMail, AWholeSendIsBounded)
 {
     FakeMailProgram program(0, 30);
     TEmail mail;
     mail.SendmailCommand = program.command();
     mail.Recipient = {u"a@example.org"_s};
-    // The program's own quit ends every running event loop, the send's too. The send runs
-    // inside the application's loop, as in the program: a quit outside it would stay pending
-    // and end the waits of the tests that follow.
-    int result = -1;
-    QTimer::singleShot(0, [&] { result = mail.SendMail(); });
-    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-    EXPECT_EQ(result, TEmail::Failure);
-    EXPECT_EQ(mail.lastError(), u"Operation has been canceled"_s);
+    mail.SendLimit = 1;
+    EXPECT_EQ(mail.SendMail(), TEmail::Failure);
+    EXPECT_EQ(mail.lastError(), u"Operation timed out"_s);
+}
+
+// An attachment that cannot be encoded: the program gets the notice in its place, and the
+// send fails with the reason, as by SMTP.
+TEST(SystemMail, AnAttachmentThatCannotBeEncodedFailsTheSend)
+{
+    FakeMailProgram program;
+    TEmail mail;
+    mail.SendmailCommand = program.command();
+    mail.Recipient = {u"a@example.org"_s};
+    mail.Text = u"see attached"_s;
+    // Readable by its mode, but no read at its start succeeds.
+    mail.Attachment = {u"/proc/self/mem"_s};
+    EXPECT_EQ(mail.SendMail(), TEmail::Failure);
+    EXPECT_TRUE(mail.lastError().startsWith(u"The message was sent without its attachments: /proc/self/mem: "_s))
+        << mail.lastError().toStdString();
+    EXPECT_TRUE(program.read(u"input"_s).contains("could not be sent due to error during encoding"));
 }
 
 } // namespace

@@ -17,10 +17,11 @@ TEST(Transport, AnAddressThatDoesNotAnswerGivesWayToTheNext)
     auto *c = new ScriptedConnection;
     c->lookupAnswer = {silentV6, answering};
     c->silent = {silentV6};
-    c->replies = {"250 hello\r\n", "250 ok\r\n", "354 go\r\n", "250 queued\r\n", "221 bye\r\n"};
+    c->replies = {"250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 queued\r\n", "221 bye\r\n"};
     TSMTP smtp(c);
     smtp.Server = QStringLiteral("mail.example.org");
     smtp.TimeOut = 30;
+    smtp.From = QStringLiteral("me@example.org");
     smtp.Recipient = QStringLiteral("a@example.org");
     smtp.Send();
     EXPECT_EQ(c->tried, (QList<QHostAddress>{silentV6, answering}));
@@ -37,6 +38,7 @@ TEST(Transport, OneSilentAddressTimesOut)
     TSMTP smtp(c);
     smtp.Server = QStringLiteral("mail.example.org");
     smtp.TimeOut = 1;
+    smtp.From = QStringLiteral("me@example.org");
     smtp.Recipient = QStringLiteral("a@example.org");
     EXPECT_THROW(smtp.Send(), ETimedOutError);
 }
@@ -47,6 +49,7 @@ TEST(Transport, LookUpFailuresReadAsTheirTexts)
     c->lookupError = 11001;
     TSMTP smtp(c);
     smtp.Server = QStringLiteral("no.such.host");
+    smtp.From = QStringLiteral("me@example.org");
     smtp.Recipient = QStringLiteral("a@example.org");
     try {
         smtp.Send();
@@ -57,6 +60,7 @@ TEST(Transport, LookUpFailuresReadAsTheirTexts)
     auto *empty = new ScriptedConnection;
     TSMTP other(empty);
     other.Server = QStringLiteral("no.address.host");
+    other.From = QStringLiteral("me@example.org");
     other.Recipient = QStringLiteral("a@example.org");
     EXPECT_THROW(other.Send(), EMailError);
 }
@@ -72,6 +76,7 @@ TEST(Transport, RefusedSignInIsAMailErrorWithTheServersText)
     smtp.SecurityMode = TSMTP::SecurityTls;
     smtp.AuthUser = QStringLiteral("me");
     smtp.AuthPassword = QStringLiteral("pw");
+    smtp.From = QStringLiteral("me@example.org");
     smtp.Recipient = QStringLiteral("a@example.org");
     try {
         smtp.Send();
@@ -81,6 +86,111 @@ TEST(Transport, RefusedSignInIsAMailErrorWithTheServersText)
     }
     EXPECT_TRUE(c->written.contains("AUTH LOGIN\r\nbWU=\r\ncHc=\r\n"));
     EXPECT_FALSE(c->written.contains("MAIL FROM"));
+}
+
+// Whatever the settings hold, a password crosses no plain connection: an unknown security
+// value is refused before connecting, and the sign-in refuses a connection that is not
+// encrypted.
+TEST(Transport, ThePasswordNeverGoesOutInClear)
+{
+    for (int mode : {3, -1}) {
+        auto *c = new ScriptedConnection;
+        c->lookupAnswer = {answering};
+        TSMTP smtp(c);
+        smtp.Server = QStringLiteral("mail.example.org");
+        smtp.SecurityMode = mode;
+        smtp.AuthUser = QStringLiteral("me");
+        smtp.AuthPassword = QStringLiteral("secret");
+        smtp.From = QStringLiteral("me@example.org");
+        smtp.Recipient = QStringLiteral("a@example.org");
+        try {
+            smtp.Send();
+            ADD_FAILURE() << "sent with security " << mode;
+        } catch (const EMailError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unknown SMTP security value %1:").arg(mode)))
+                << e.message().toStdString();
+        }
+        EXPECT_TRUE(c->tried.isEmpty());
+    }
+
+    auto *c = new ScriptedConnection;
+    c->lookupAnswer = {answering};
+    c->tlsWorks = false;
+    c->replies = {"250-hello\r\n250 AUTH PLAIN LOGIN\r\n", "235 ok\r\n"};
+    TSMTP smtp(c);
+    smtp.Server = QStringLiteral("mail.example.org");
+    smtp.SecurityMode = TSMTP::SecurityTls;
+    smtp.AuthUser = QStringLiteral("me");
+    smtp.AuthPassword = QStringLiteral("secret");
+    smtp.From = QStringLiteral("me@example.org");
+    smtp.Recipient = QStringLiteral("a@example.org");
+    try {
+        smtp.Send();
+        FAIL();
+    } catch (const EMailError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The sign-in is only done over an encrypted connection"));
+    }
+    EXPECT_FALSE(c->written.contains("AUTH"));
+}
+
+// After DATA only 354 lets the message follow; after the final "." only 2xx means sent;
+// elsewhere a 354 is no success either.
+TEST(Transport, OnlyTheRightReplyMovesTheDialogueOn)
+{
+    struct Case
+    {
+        QByteArrayList replies;
+        const char *lastWritten;
+    };
+    const Case cases[] = {
+        {{"250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n"}, "DATA\r\n"},
+        {{"250 hello\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "354 more\r\n"}, ".\r\n"},
+        {{"250 hello\r\n", "250 ok\r\n", "354 go\r\n"}, "RCPT TO:<a@example.org>\r\n"},
+    };
+    for (const Case &k : cases) {
+        auto *c = new ScriptedConnection;
+        c->lookupAnswer = {answering};
+        c->replies = k.replies;
+        TSMTP smtp(c);
+        smtp.Server = QStringLiteral("mail.example.org");
+        smtp.From = QStringLiteral("me@example.org");
+        smtp.Recipient = QStringLiteral("a@example.org");
+        EXPECT_THROW(smtp.Send(), EMailError) << k.lastWritten;
+        EXPECT_TRUE(c->written.endsWith(k.lastWritten)) << c->written.right(200).toStdString();
+        EXPECT_TRUE(smtp.SendFailed);
+    }
+}
+
+// What today's servers refuse is refused here first, before any connection.
+TEST(Transport, NoSenderAndNonAsciiAddressesFailBeforeConnecting)
+{
+    struct Case
+    {
+        QString from;
+        QString to;
+        const char *message;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("a@example.org"), "No sender address is set"},
+        {QStringLiteral("|Name only"), QStringLiteral("a@example.org"), "No sender address is set"},
+        {QStringLiteral("me@example.org"), QStringLiteral("j\u00f6rg@example.org"), "The address \"j\u00f6rg@example.org\" is not plain ASCII"},
+        {QStringLiteral("m\u00e9@example.org"), QStringLiteral("a@example.org"), "The address \"m\u00e9@example.org\" is not plain ASCII"},
+    };
+    for (const Case &k : cases) {
+        auto *c = new ScriptedConnection;
+        c->lookupAnswer = {answering};
+        TSMTP smtp(c);
+        smtp.Server = QStringLiteral("mail.example.org");
+        smtp.From = k.from;
+        smtp.Recipient = k.to;
+        try {
+            smtp.Send();
+            ADD_FAILURE() << k.message;
+        } catch (const EMailError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(k.message))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(c->tried.isEmpty());
+    }
 }
 
 } // namespace

@@ -64,7 +64,9 @@ TEST_F(UninstallScriptTest, RemovesExactlyItsOwnFilesAndItself)
 
     const UninstallScript script(program, {menuItem, profile.path(u"config/autostart/voltrane.desktop"_s)});
     EXPECT_FALSE(script.packageManaged());
-    EXPECT_EQ(script.path(), folder + u"/uninstall.sh"_s);
+    EXPECT_TRUE(script.removesProgram());
+    // Per user, never beside a program other users may share.
+    EXPECT_EQ(script.path(), profile.path(u"data/halvorn/uninstall.sh"_s));
     ASSERT_TRUE(script.write());
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
         | QFile::WriteOther | QFile::ExeOther;
@@ -92,6 +94,26 @@ TEST_F(UninstallScriptTest, AnEmptyProgramFolderGoesButNeverABinFolder)
         EXPECT_EQ(runShell({script.path()}), 0);
         EXPECT_EQ(QFileInfo::exists(folder), folder.endsWith(u"/bin"_s)) << qPrintable(folder);
     }
+}
+
+// A program this user did not install (a root-owned folder outside /usr, a shared build
+// folder of another user) is neither removed nor taken for a package.
+TEST_F(UninstallScriptTest, AProgramSomeoneElseInstalledStays)
+{
+    const QString item = profile.path(u"data/applications/halvorn-halvorn-item.desktop"_s);
+    touch(item);
+    const QString program = u"/opt/halvorn-of-another-user/voltrane"_s; // not ours to remove
+    const UninstallScript script(program, {item});
+    EXPECT_FALSE(script.packageManaged());
+    EXPECT_FALSE(script.removesProgram());
+    EXPECT_FALSE(script.text().contains(program));
+    ASSERT_TRUE(script.write());
+    QString output;
+    EXPECT_EQ(runShell({script.path()}, &output), 0);
+    EXPECT_TRUE(output.contains(UninstallScript::keptHint));
+    EXPECT_FALSE(output.contains(UninstallScript::packageHint));
+    EXPECT_FALSE(QFile::exists(item));
+    EXPECT_FALSE(QFile::exists(script.path()));
 }
 
 TEST_F(UninstallScriptTest, APackagedProgramKeepsItsFilesAndTellsHowToRemoveThePackage)

@@ -3,6 +3,7 @@
 
 #include "platform/autostartentry.h"
 #include "platform/registry.h"
+#include "platform/uninstallscript.h"
 #include "platform/xdgprogman.h"
 #include "recordingprogman.h"
 #include "setup/wizardform.h"
@@ -136,6 +137,16 @@ TEST_F(WizardTest, ButtonsFollowThePages)
     EXPECT_FALSE(find<QPushButton>("PrevButton")->isEnabled());
 }
 
+// What only a window shows names the Linux things, as the configuration dialog does.
+TEST_F(WizardTest, NoPageNamesAWindowsMailLibrary)
+{
+    for (const QAbstractButton *button : wizard->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->text().contains(u"MAPI"_s, Qt::CaseInsensitive)) << button->text().toStdString();
+    for (const QLabel *label : wizard->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(u"MAPI"_s, Qt::CaseInsensitive)) << label->text().toStdString();
+    EXPECT_EQ(find<QCheckBox>("NotifyMapiCheck")->text(), u"Notify by the system mail program (sendmail)"_s);
+}
+
 TEST_F(WizardTest, NoGroupDisablesItsNameAndTheUninstallQuestion)
 {
     choose("GroupNoRadio");
@@ -172,7 +183,8 @@ TEST_F(WizardTest, FinishWritesTheAnswersCreatesTheGroupAndTheUninstallScript)
     EXPECT_EQ(progman.commands, groupCommands(u"Halvorn"_s, true));
     EXPECT_EQ(progman.closes, 1);
     EXPECT_FALSE(QFile::exists(AutostartEntry::path()));
-    EXPECT_TRUE(QFile::exists(profile.path(u"opt/halvorn/uninstall.sh"_s)));
+    EXPECT_TRUE(QFile::exists(profile.path(u"data/halvorn/uninstall.sh"_s)));
+    EXPECT_FALSE(QFile::exists(profile.path(u"opt/halvorn/uninstall.sh"_s)));
 }
 
 TEST_F(WizardTest, StartupGroupAloneSendsOnlyTheStartUpCommandsWithoutUninstallIcon)
@@ -225,7 +237,41 @@ TEST_F(WizardTest, AnUnreachableMenuStopsAfterTheSettingsAndFavorites)
     EXPECT_EQ(settings.values(Section::Favorites).size(), 3);
     EXPECT_TRUE(progman.commands.isEmpty());
     EXPECT_FALSE(QFile::exists(AutostartEntry::path()));
-    EXPECT_FALSE(QFile::exists(profile.path(u"opt/halvorn/uninstall.sh"_s)));
+    EXPECT_FALSE(QFile::exists(profile.path(u"data/halvorn/uninstall.sh"_s)));
+}
+
+// A rerun with another group, or declining one, takes the earlier group's menu entries away.
+TEST_F(WizardTest, ARerunWithAnotherGroupOrNoneRemovesTheEarlierGroup)
+{
+    const QStringList titles{WizardText::programTitle(), WizardText::uninstallTitle()};
+    XdgProgman real(UninstallScript(program, {}).path());
+    wizard = std::make_unique<WizardForm>(settings, nullptr, &real, program);
+    wizard->show();
+    toLastPage();
+    click("OkButton");
+    const QStringList first = XdgProgman::filesOf(u"Halvorn"_s, titles);
+    for (const QString &file : first)
+        EXPECT_TRUE(QFile::exists(file)) << qPrintable(file);
+
+    wizard = std::make_unique<WizardForm>(settings, nullptr, &real, program);
+    wizard->show();
+    toLastPage();
+    find<QLineEdit>("GroupNameEdit")->setText(u"Tools"_s);
+    click("OkButton");
+    for (const QString &file : first)
+        EXPECT_FALSE(QFile::exists(file)) << qPrintable(file);
+    const QStringList second = XdgProgman::filesOf(u"Tools"_s, titles);
+    for (const QString &file : second)
+        EXPECT_TRUE(QFile::exists(file)) << qPrintable(file);
+    EXPECT_EQ(config(u"sInstallGroup"_s), u"Tools"_s);
+
+    wizard = std::make_unique<WizardForm>(settings, nullptr, &real, program);
+    wizard->show();
+    toLastPage();
+    choose("GroupNoRadio");
+    click("OkButton");
+    for (const QString &file : second)
+        EXPECT_FALSE(QFile::exists(file)) << qPrintable(file);
 }
 
 TEST_F(WizardTest, ARerunKeepsEditedFavoritesAndUndoesEarlierAutostartChoices)

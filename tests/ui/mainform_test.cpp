@@ -29,8 +29,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -146,30 +151,31 @@ TEST_F(MainFormTest, WidthsBelongToPositionsAndAreSavedOnClose)
     // Status is off: the width stored for the second position goes to Schedule.
     EXPECT_EQ(h->sectionSize(0), 120);
     EXPECT_EQ(h->sectionSize(1), 77);
-    EXPECT_EQ(h->sectionSize(2), 55);
-    h->resizeSection(2, 91);
+    h->resizeSection(1, 91);
     form->resize(600, 450);
     form->move(30, 40);
     form->closeWithoutQuestions();
-    EXPECT_EQ(settings.timedListColumn(2), 91);
+    EXPECT_EQ(settings.timedListColumn(1), 91);
+    // The last column fills the rest of the view: its width is not stored.
+    EXPECT_FALSE(settings.contains(Settings::Section::Config, u"iTimedListCol2"_s));
     EXPECT_EQ(settings.integer(settings::PositionWidth), 600);
     EXPECT_EQ(settings.integer(settings::PositionHeight), 450);
 
     form = nullptr;
     open();
-    EXPECT_EQ(form->listView()->header()->sectionSize(2), 91);
+    EXPECT_EQ(form->listView()->header()->sectionSize(1), 91);
     EXPECT_EQ(form->size(), QSize(600, 450));
 }
 
-TEST_F(MainFormTest, WithEveryColumnOffOnlyTheNameIsShownAndStoredAsColumnZero)
+TEST_F(MainFormTest, WithEveryColumnOffOnlyTheNameIsShownAndFillsTheView)
 {
     onlyColumns(false, false, false, false, false, false);
     job(u"A"_s, 0);
     open();
     EXPECT_EQ(form->jobList()->columnCount(), 1);
-    form->listView()->header()->resizeSection(0, 133);
     form->closeWithoutQuestions();
-    EXPECT_EQ(settings.timedListColumn(0), 133);
+    // The one column is the last: it fills the view and its width is not stored.
+    EXPECT_FALSE(settings.contains(Settings::Section::Config, u"iTimedListCol0"_s));
     EXPECT_FALSE(settings.contains(Settings::Section::Config, u"iTimedListCol1"_s));
 }
 
@@ -247,6 +253,27 @@ TEST_F(MainFormTest, RunNowAsksTheEngineAndLogsTheStart)
     form->runJobNow();
     EXPECT_TRUE(form->engine().queue()[form->engine().find(u"Daily"_s)].runNow);
     EXPECT_TRUE(logText().contains(u"User manually invoked job: Daily ok."_s));
+}
+
+// voltrane-reg or a merged job list file can store a job under a key whose letter case
+// differs from its sJobName: the actions still reach its one queue entry.
+TEST_F(MainFormTest, HoldRestartAndRunNowReachAJobWhoseKeyDiffersInCaseFromItsName)
+{
+    job(u"case test"_s, 0, {{u"sProgram"_s, u"/bin/true"_s}});
+    store.writeString(u"case test"_s, u"sJobName"_s, u"Case Test"_s);
+    open();
+    const int entry = form->engine().find(u"Case Test"_s);
+    ASSERT_GE(entry, 0);
+    const int queued = form->engine().queue().count();
+    form->selectKey(u"case test"_s);
+    form->holdJob();
+    EXPECT_TRUE(form->engine().queue()[entry].hold);
+    form->restartJob();
+    EXPECT_FALSE(form->engine().queue()[entry].hold);
+    form->runJobNow();
+    EXPECT_TRUE(form->engine().queue()[entry].runNow);
+    EXPECT_EQ(form->engine().queue().count(), queued); // no second entry
+    EXPECT_TRUE(logText().contains(u"User manually invoked job: Case Test ok."_s));
 }
 
 TEST_F(MainFormTest, RemoveAsksNothingAndLogsOnlyWhenListChangesAreLogged)
@@ -461,6 +488,129 @@ TEST_F(MainFormTest, TheConfigurationHookRebuildsColumnsAfterOkAndCancel)
     EXPECT_TRUE(form->engine().categories().jobListChanges);
 }
 
+// Without stored widths every column fits its header and cells and the last fills the
+// view; stored widths are used as they are.
+TEST_F(MainFormTest, TheJobListOpensReadableAndUsesStoredWidths)
+{
+    job(u"Nightly backup of the home folders"_s, 0,
+        {{u"sProgram"_s, u"/usr/local/bin/backup-everything --verbose"_s}});
+    settings.writeInteger(Settings::Section::Config, u"iTimedListCol2"_s, 70);
+    open();
+    form->show();
+    QApplication::processEvents();
+    QTreeView *list = form->listView();
+    QHeaderView *header = list->header();
+    const int last = form->jobList()->columnCount() - 1;
+    for (int i = 0; i < last; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 2) {
+            EXPECT_EQ(header->sectionSize(i), 70);
+            continue;
+        }
+        const int cell = list->fontMetrics().horizontalAdvance(row(0).at(i));
+        const int title = list->fontMetrics().horizontalAdvance(form->jobList()->headers().at(i));
+        EXPECT_GT(header->sectionSize(i), std::max(cell, title));
+    }
+    EXPECT_TRUE(header->stretchLastSection());
+    EXPECT_EQ(header->sectionPosition(last) + header->sectionSize(last),
+        std::max(list->viewport()->width(), header->length()));
+    // A fitted width is not stored: the column fits its cells again at the next start.
+    header->resizeSection(1, 80); // dragged: stored
+    form->closeWithoutQuestions();
+    EXPECT_FALSE(settings.contains(Settings::Section::Config, u"iTimedListCol0"_s));
+    EXPECT_EQ(settings.timedListColumn(1), 80);
+    EXPECT_EQ(settings.timedListColumn(2), 70);
+}
+
+TEST_F(MainFormTest, ACutCellShowsItsWholeTextAsATooltip)
+{
+    const QString program = u"/usr/local/bin/backup-everything --verbose"_s;
+    job(u"Backup"_s, 0, {{u"sProgram"_s, program}});
+    open();
+    form->show();
+    QApplication::processEvents();
+    QTreeView *list = form->listView();
+    const int column = form->jobList()->headers().indexOf(u"Program"_s);
+    ASSERT_GE(column, 0);
+    list->header()->resizeSection(column, 30);
+    const QRect cell = list->visualRect(form->jobList()->index(0, column));
+    QHelpEvent tip(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), program);
+    QToolTip::hideText();
+}
+
+// Widths the user dragged and the selection survive the configuration dialog, whether it
+// is saved or cancelled, and a reload of the settings (SIGHUP).
+TEST_F(MainFormTest, DraggedWidthsAndTheSelectionSurviveTheConfigurationAndAReload)
+{
+    job(u"A"_s, 0);
+    job(u"B"_s, 0);
+    open();
+    form->show();
+    QApplication::processEvents();
+    QHeaderView *header = form->listView()->header();
+    header->resizeSection(0, 222);
+    form->selectKey(u"B"_s);
+    bool ok = false;
+    form->setConfigurationDialog([&](QWidget *) { return ok; });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 2)
+            form->reloadSettings();
+        else {
+            ok = round == 1;
+            form->configure();
+        }
+        EXPECT_EQ(header->sectionSize(0), 222);
+        EXPECT_EQ(form->selectedKeys(), QStringList{u"B"_s});
+    }
+}
+
+// Without a desktop icon theme every toolbar button still shows the icon its name says.
+TEST_F(MainFormTest, ToolbarIconsComeFromTheIconThemeByTheirNames)
+{
+    open();
+    const QList<std::pair<const char *, QString>> tools{{"ExitButton", u"application-exit"_s},
+        {"ConfigButton", u"preferences-system"_s}, {"SuspendButton", u"media-playback-pause"_s},
+        {"RestartAllButton", u"media-playback-start"_s}, {"StartOfDayButton", u"view-refresh"_s},
+        {"CopyButton", u"edit-copy"_s}, {"PrintButton", u"document-print"_s},
+        {"AboutButton", u"help-about"_s}, {"HelpButton", u"help-contents"_s}};
+    for (const auto &[object, icon] : tools) {
+        SCOPED_TRACE(object);
+        auto *button = form->findChild<QToolButton *>(QString::fromLatin1(object));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->icon().name(), icon);
+        EXPECT_FALSE(button->icon().pixmap(16, 16).isNull());
+    }
+}
+
+// Each Alt+letter of the main window does one thing: no button shares a menu's letter.
+TEST_F(MainFormTest, NoMnemonicOfTheMainWindowClashes)
+{
+    open();
+    QStringList texts;
+    for (QAction *menu : form->menuBar()->actions())
+        texts << menu->text();
+    auto *pages = form->findChild<QTabWidget *>(u"PageControl1"_s);
+    for (int i = 0; i < pages->count(); ++i)
+        texts << pages->tabText(i);
+    for (QPushButton *button : form->findChildren<QPushButton *>())
+        texts << button->text();
+    QHash<QChar, QString> owner;
+    for (const QString &text : std::as_const(texts)) {
+        const qsizetype at = QString(text).replace(u"&&"_s, u"__"_s).indexOf(u'&');
+        if (at < 0 || at + 1 >= text.size())
+            continue;
+        const QChar letter = text.at(at + 1).toLower();
+        EXPECT_FALSE(owner.contains(letter))
+            << "Alt+" << QString(letter).toStdString() << ": " << owner.value(letter).toStdString()
+            << " and " << text.toStdString();
+        owner.insert(letter, text);
+    }
+    EXPECT_EQ(owner.value(u'e'), u"&Edit"_s);
+}
+
 class RefusingGuard : public PasswordGuard
 {
 public:
@@ -471,6 +621,67 @@ public:
         return false;
     }
 };
+
+TEST_F(MainFormTest, ADoubleClickOnASelectedRowOpensTheEditorAndNoRenameField)
+{
+    job(u"One"_s, 0);
+    open();
+    FakeEditors editors;
+    // The editor stays open past the double-click interval, as a user's would.
+    editors.onEdit = [](const QString &, int) {
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        return false;
+    };
+    form->setEditorFactory(&editors);
+    form->selectKey(u"One"_s);
+    QTreeView *list = form->listView();
+    const QPoint at = list->visualRect(form->jobList()->index(0, 0)).center();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(QApplication::doubleClickInterval() + 200); // a click, not a double-click
+    QWidget *rename = list->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(rename, nullptr); // a click on the selected caption renames
+    QTest::keyClick(rename, Qt::Key_Escape);
+    QApplication::processEvents();
+    // A user's double-click: press and release, then the second press that makes it double.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    EXPECT_EQ(editors.calls.size(), 1);
+    EXPECT_EQ(list->viewport()->findChild<QLineEdit *>(), nullptr);
+    // F2 still renames.
+    QTest::qWait(QApplication::doubleClickInterval() * 2 + 100);
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_NE(list->viewport()->findChild<QLineEdit *>(), nullptr);
+}
+
+TEST_F(MainFormTest, AppendingALongLogLineKeepsTheLogScrolledWhereTheUserLeftIt)
+{
+    open();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QPlainTextEdit *view = form->logView();
+    QScrollBar *sideways = view->horizontalScrollBar();
+    // Lines come while the Scheduler page shows; the Log page then opens at their dates.
+    form->showOnPage(false);
+    form->logLineAdded(u"12/13/2026 05:00:00 "_s + QString(400, u'x'));
+    form->logLineAdded(u"12/13/2026 05:00:01 "_s + QString(300, u'z'));
+    form->showOnPage(true);
+    QTest::qWait(50);
+    ASSERT_GT(sideways->maximum(), 0);
+    EXPECT_EQ(sideways->value(), 0);
+    // Appending while it shows keeps the position too, also one the user chose.
+    form->logLineAdded(u"12/13/2026 05:00:02 "_s + QString(500, u'y'));
+    QTest::qWait(50);
+    EXPECT_EQ(sideways->value(), 0);
+    sideways->setValue(40);
+    form->logLineAdded(u"12/13/2026 05:00:03 "_s + QString(500, u'w'));
+    form->showOnPage(false);
+    form->showOnPage(true);
+    QTest::qWait(50);
+    EXPECT_EQ(sideways->value(), 40);
+}
 
 TEST_F(MainFormTest, ARefusedPasswordStopsTheActionButNotTheEndOfTheSession)
 {
@@ -493,6 +704,31 @@ TEST_F(MainFormTest, ARefusedPasswordStopsTheActionButNotTheEndOfTheSession)
     form->closeWithoutQuestions();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(settings.contains(Settings::Section::Config, u"iPosition Width"_s));
+}
+
+TEST_F(MainFormTest, LoadingAJobListFileAsksTheGuardBeforeItReplacesASecureJob)
+{
+    job(u"SecureJob"_s, 0, {{u"sProgram"_s, u"/bin/true"_s}});
+    ASSERT_TRUE(store.writeBoolean(u"SecureJob"_s, u"bSecureJob"_s, true));
+    const QString file = profile.path(u"other.sav"_s);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("[SaveFileInfo]\nsFileType=Halvorn Job List Save File\nsSaveDate=2026-01-02\n"
+              "sSaveTime=08:00:00\n[SecureJob]\nsJobName=SecureJob\nsProgram=/bin/false\n");
+    out.close();
+    open();
+    RefusingGuard guard;
+    form->setPasswordGuard(&guard);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(Kind::OpenFile, u"Read Job list from file"_s, file)
+            .expect(Kind::Question,
+                u"Do you want to replace the entire Job List with this file dated: 2026-01-02 08:00:00?"_s,
+                Answer::Yes);
+        form->loadJobList();
+    }
+    EXPECT_EQ(guard.asked, QList<PasswordGuard::Action>{PasswordGuard::Action::EditSecureJob});
+    EXPECT_EQ(store.readString(u"SecureJob"_s, u"sProgram"_s), u"/bin/true"_s);
 }
 
 TEST_F(MainFormTest, WhileAModalDialogIsOpenShowAndCloseRaiseIt)
@@ -559,6 +795,8 @@ TEST_F(MainFormTest, SaveAndLoadTheJobListThroughTheDialogs)
             .expect(Kind::Question, u"Do you want to replace the entire Job List with this file dated: "_s
                     + date + u' ' + time + u'?', Answer::Yes);
         form->loadJobList();
+        // Enter on the whole-list question must not delete every job.
+        EXPECT_EQ(dialogs.seen().last().buttons, Dialogs::Buttons::YesNoDefaultNo);
     }
     EXPECT_EQ(captions(), QStringList{u"Backup"_s});
     EXPECT_EQ(row(0).at(3), u"/usr/bin/rsync"_s);
@@ -570,6 +808,7 @@ TEST_F(MainFormTest, AnEngineMessageDoesNotWaitForItsClick)
     QtDialogs real;
     Dialogs::Override useReal(real);
     form->showMessage(u"s: /a t: /b"_s);
+    QApplication::processEvents();
     // Returned at once: the box is still on the screen, with the same text.
     bool shown = false;
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -579,6 +818,21 @@ TEST_F(MainFormTest, AnEngineMessageDoesNotWaitForItsClick)
         }
     }
     EXPECT_TRUE(shown);
+}
+
+// A copy of many files is one window listing each copy, not one box per file.
+TEST_F(MainFormTest, TheMessagesOfOneRunShareOneWindow)
+{
+    open();
+    ScriptedDialogs dialogs;
+    dialogs.expect(Kind::Information, u"s: /a t: /t/a\ns: /b t: /t/b\ns: /c t: /t/c"_s);
+    for (const char *file : {"a", "b", "c"})
+        form->showMessage(u"s: /"_s + QLatin1String(file) + u" t: /t/"_s + QLatin1String(file));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.allConsumed());
+    dialogs.expect(Kind::Information, u"s: /d t: /t/d"_s); // the next run, its own window
+    form->showMessage(u"s: /d t: /t/d"_s);
+    QApplication::processEvents();
 }
 
 TEST_F(MainFormTest, ANewVersionRunsTheWizardHookAfterTheFirstActivation)

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -190,6 +191,11 @@ TEST_F(MainFormAttachTest, ClosingFromTheMiniWindowGoesThroughTheCloseQuestion)
     ASSERT_TRUE(presence->isMiniWindowVisible());
     EXPECT_EQ(mini().windowTitle(), u"14:05:09"_s);
     EXPECT_EQ(mini().jobCount(), u"0 jobs today"_s);
+    // The whole clock shows inside the window, whatever the title bar leaves of it.
+    auto *clockLabel = mini().findChild<QLabel *>(u"ClockLabel"_s);
+    ASSERT_NE(clockLabel, nullptr);
+    EXPECT_EQ(clockLabel->text(), u"14:05:09"_s);
+    EXPECT_GE(clockLabel->width(), clockLabel->fontMetrics().horizontalAdvance(clockLabel->text()));
 
     guard.answer = false;
     mini().findChild<QToolButton *>(u"CloseButton"_s)->click();
@@ -209,6 +215,26 @@ TEST_F(MainFormAttachTest, ClosingFromTheMiniWindowGoesThroughTheCloseQuestion)
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(presence->isMiniWindowVisible());
     EXPECT_FALSE(tray.shown);
+}
+
+// Every path that writes the count says suspended while the jobs are: a rebuilt queue,
+// a minimise to the mini window; restarting them brings the count back.
+TEST_F(MainFormAttachTest, TheMiniWindowSaysSuspendedWheneverTheJobsAre)
+{
+    job(u"Today"_s);
+    open(2);
+    form->engine().tick();
+    ASSERT_TRUE(presence->isMiniWindowVisible());
+    EXPECT_EQ(mini().jobCount(), u"1 job today"_s);
+    form->suspendAll();
+    EXPECT_EQ(mini().jobCount(), u"all jobs susp."_s);
+    form->refreshJobList();
+    EXPECT_EQ(mini().jobCount(), u"all jobs susp."_s);
+    presence->closeMiniWindow();
+    form->showMiniWindow();
+    EXPECT_EQ(mini().jobCount(), u"all jobs susp."_s);
+    form->restartAll();
+    EXPECT_EQ(mini().jobCount(), u"1 job today"_s);
 }
 
 TEST_F(MainFormAttachTest, PrintAndCopyActOnThePageThatIsShowing)

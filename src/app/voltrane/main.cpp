@@ -23,6 +23,7 @@
 #include "ui/config/passwordcheck.h"
 #include "ui/desktoppresence.h"
 #include "ui/dialogs.h"
+#include "ui/icontheme.h"
 #include "ui/editors/editorfactory.h"
 #include "ui/help/tipsform.h"
 #include "ui/mainform.h"
@@ -62,6 +63,7 @@ int main(int argc, char *argv[])
         return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("voltrane"));
+    IconTheme::useFallback();
     // No display name: X11 would append it to every window's title, and the titles are
     // exact texts of their own.
 

@@ -63,9 +63,6 @@ int main(int argc, char *argv[])
     }
 
     SignalWatcher watcher;
-    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [] {
-        QCoreApplication::quit();
-    });
 
     Registry registry(Registry::Role::Scheduler);
     Settings settings(registry);
@@ -91,6 +88,11 @@ int main(int argc, char *argv[])
         engine.refreshJobList();
     engine.setFirstShow(false);
 
+    // Mail still being sent ends at once, recorded as failed; nothing new starts.
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&engine] {
+        engine.quit();
+        QCoreApplication::quit();
+    });
     QObject::connect(&watcher, &SignalWatcher::reloadRequested, &app,
         [&engine] { engine.reloadSettingsAndRefresh(); });
 

@@ -128,6 +128,8 @@ JobRecord ActivityJobEditor::record() const
 
 ActivityJobEditor::Refusal ActivityJobEditor::firstFailedCheck()
 {
+    // Blanks around a name would make an invisible row or a key that looks like another.
+    m_name->setText(m_name->text().trimmed());
     const QString name = m_name->text();
     if (name.isEmpty())
         return { EditorText::jobNameMissing(), m_name };

@@ -54,6 +54,14 @@ FileJob::FileJob(const EditorContext &context, const QString &jobName, QWidget *
     m_sources->setObjectName(u"ListSources"_s);
     m_sources->setAccessibleName(tr("Source files"));
     m_sources->setMaximumHeight(110);
+    // A typed source may be a file that does not exist yet (create) or a pattern ("*.log"):
+    // the file dialog only picks existing files.
+    m_sourceEdit = new QLineEdit(group);
+    m_sourceEdit->setObjectName(u"EditSource"_s);
+    m_sourceEdit->setAccessibleName(tr("Source file or pattern"));
+    m_sourceEdit->setPlaceholderText(tr("Type a path or pattern, or choose files with add"));
+    m_sourceEdit->setToolTip(tr("A file that need not exist yet, or a pattern such as /var/log/*.log; "
+                                "add puts it in the list. With the field empty, add opens a file dialog."));
     auto *add = button(tr("&add"), u"ButtonAddSource"_s, group);
     m_delete = button(tr("de&lete"), u"ButtonDeleteSource"_s, group);
     m_target = new QLineEdit(group);
@@ -63,7 +71,8 @@ FileJob::FileJob(const EditorContext &context, const QString &jobName, QWidget *
     browse->setAccessibleName(tr("Browse for a target file"));
     auto *folder = button(tr("F&older..."), u"ButtonBrowseFolder"_s, group, tr("Choose a folder as the target"));
 
-    grid->addWidget(new QLabel(tr("Source file(s):"), group), 0, 1);
+    grid->addWidget(FormHelpers::label(tr("Source file(s):"), m_sourceEdit, group), 0, 1);
+    grid->addWidget(m_sourceEdit, 0, 2);
     grid->addWidget(m_sources, 1, 1, 3, 2);
     auto *sourceButtons = new QVBoxLayout;
     sourceButtons->addWidget(add);
@@ -76,10 +85,17 @@ FileJob::FileJob(const EditorContext &context, const QString &jobName, QWidget *
     targetRow->addWidget(browse);
     targetRow->addWidget(folder);
     grid->addLayout(targetRow, 4, 0, 1, 4);
-    grid->setColumnStretch(1, 1);
+    // The typed source takes the room beside its label.
+    grid->setColumnStretch(2, 1);
     setActivityWidget(group);
 
     connect(add, &QPushButton::clicked, this, [this] {
+        const QString typed = m_sourceEdit->text().trimmed();
+        if (!typed.isEmpty()) {
+            m_sources->addItem(typed);
+            m_sourceEdit->clear();
+            return;
+        }
         m_sources->addItems(Dialogs::current().openFileNames(this, tr("Source files"), QString(),
             tr("All files (*)")));
     });

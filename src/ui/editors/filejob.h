@@ -27,6 +27,7 @@ protected:
 private:
     QButtonGroup *m_activity;
     QListWidget *m_sources;
+    QLineEdit *m_sourceEdit = nullptr;
     QLineEdit *m_target;
     QPushButton *m_delete;
 };

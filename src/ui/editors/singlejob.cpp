@@ -281,6 +281,8 @@ JobRecord SingleJob::record() const
 
 QString SingleJob::firstFailedCheck()
 {
+    // Blanks around a name would make an invisible row or a key that looks like another.
+    m_name->setText(m_name->text().trimmed());
     const QString name = m_name->text();
     if (name.isEmpty())
         return EditorText::jobNameMissing();

@@ -58,9 +58,11 @@ Dialogs::Answer ScriptedDialogs::question(QWidget *, const QString &text, Button
     const QString &)
 {
     const auto reply = take(Kind::Question, text);
+    m_seen.last().buttons = buttons;
     if (reply && std::holds_alternative<Answer>(*reply))
         return std::get<Answer>(*reply);
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo ? Answer::No
+                                                                        : Answer::Cancel;
 }
 
 std::optional<QString> ScriptedDialogs::prompt(QWidget *, const QString &title,

@@ -24,6 +24,7 @@ public:
     {
         Kind kind;
         QString text;
+        Buttons buttons = Buttons::Ok; // a question's buttons
     };
 
     ScriptedDialogs();

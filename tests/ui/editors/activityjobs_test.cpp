@@ -51,12 +51,19 @@ protected:
 TEST_F(ActivityJobTest, AFileJobWritesTheSharedValuesAroundItsOwn)
 {
     auto e = openEditor<FileJob>();
-    child<QLineEdit>(e.get(), "EditJobName")->setText(u"Copy"_s);
     click(e.get(), "RadioCopy");
     addSources(e.get(), { u"/data/a.txt"_s, u"/data/b.txt"_s });
     child<QLineEdit>(e.get(), "EditTarget")->setText(u"/backup/"_s);
+    // A name of blanks is no name; blanks around one are not kept.
+    child<QLineEdit>(e.get(), "EditJobName")->setText(u"   "_s);
+    dialogs.expect(Kind::Warning, EditorText::jobNameMissing());
+    click(e.get(), "ButtonSave");
+    EXPECT_TRUE(store.listJobs().isEmpty());
+    child<QLineEdit>(e.get(), "EditJobName")->setText(u" Copy  "_s);
     click(e.get(), "ButtonSave");
     ASSERT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(store.listJobs(), QStringList{ u"Copy"_s });
+    EXPECT_EQ(store.readString(u"Copy"_s, u"sJobName"_s), u"Copy"_s);
     EXPECT_EQ(storedNames(u"Copy"_s),
         (QStringList{ u"sJobName"_s, u"iJobType"_s, u"bHold"_s, u"bSecureJob"_s, u"iHour"_s, u"iMin"_s,
             u"iSec"_s, u"iFrequency"_s, u"sFreq0"_s, u"iCustomTimeType"_s, u"iCustomTimeHourMin"_s,
@@ -275,6 +282,39 @@ TEST_F(ActivityJobTest, AFileJobMadeInTheEditorRunsInTheEngine)
     SchedulerRun run(profile, clock);
     run.tickFrom(QDateTime(QDate(2026, 12, 10), QTime(9, 59, 59, 500)), 8);
     EXPECT_TRUE(QFile::exists(target + u"/report.txt"_s));
+}
+
+// A file that does not exist yet and a pattern are typed, not picked: no file dialog.
+TEST_F(ActivityJobTest, ACreateJobTakesATypedNewFileAndACopyJobAPattern)
+{
+    const QString fresh = profile.path(u"new.txt"_s);
+    clock.set(QDateTime(QDate(2026, 12, 10), QTime(9, 0, 0)));
+    auto e = openEditor<FileJob>();
+    child<QLineEdit>(e.get(), "EditJobName")->setText(u"Fresh"_s);
+    click(e.get(), "RadioCreate");
+    child<QLineEdit>(e.get(), "EditSource")->setText(u"  "_s + fresh);
+    click(e.get(), "ButtonAddSource");
+    EXPECT_TRUE(child<QLineEdit>(e.get(), "EditSource")->text().isEmpty());
+    click(e.get(), "RadioEveryDay");
+    child<QSpinBox>(e.get(), "EditHour")->setValue(10);
+    child<QSpinBox>(e.get(), "EditMin")->setValue(0);
+    click(e.get(), "ButtonSave");
+    ASSERT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(store.readString(u"Fresh"_s, u"sSysSourceFileName0"_s), fresh);
+
+    SchedulerRun run(profile, clock);
+    run.tickFrom(QDateTime(QDate(2026, 12, 10), QTime(9, 59, 59, 500)), 8);
+    EXPECT_TRUE(QFile::exists(fresh));
+
+    auto copy = openEditor<FileJob>();
+    child<QLineEdit>(copy.get(), "EditJobName")->setText(u"Logs"_s);
+    click(copy.get(), "RadioCopy");
+    child<QLineEdit>(copy.get(), "EditSource")->setText(u"/var/log/*.log"_s);
+    click(copy.get(), "ButtonAddSource");
+    child<QLineEdit>(copy.get(), "EditTarget")->setText(u"/backup/"_s);
+    click(copy.get(), "ButtonSave");
+    ASSERT_EQ(copy->result(), QDialog::Accepted);
+    EXPECT_EQ(store.readString(u"Logs"_s, u"sSysSourceFileName0"_s), u"/var/log/*.log"_s);
 }
 
 } // namespace

@@ -145,11 +145,12 @@ TEST_F(SingleJobTest, TheChecksRunInOrderAndOnlyAPassingJobIsWritten)
         QString message;
     } steps[] = {
         { [] {}, EditorText::jobNameMissing() },
+        { [&] { fill(e, u"   "_s, QString()); }, EditorText::jobNameMissing() },
         { [&] { fill(e, u"a\\b"_s, QString()); }, EditorText::jobNameBackslash() },
         { [&] { fill(e, u"TAKEN"_s, QString()); }, EditorText::jobNameTaken() },
         { [&] { fill(e, u"Fresh"_s, QString()); }, EditorText::programMissing() },
         { [&] {
-             fill(e, u"Fresh"_s, u"/bin/true"_s);
+             fill(e, u"  Fresh "_s, u"/bin/true"_s);
              click(e, "RadioTheseDays");
          },
             EditorText::noWeekday() },
@@ -187,6 +188,9 @@ TEST_F(SingleJobTest, TheChecksRunInOrderAndOnlyAPassingJobIsWritten)
     EXPECT_EQ(e->result(), QDialog::Accepted);
     EXPECT_EQ(storedWith(u"Fresh"_s, { u"sFreq"_s, u"bDeleteJob"_s }),
         (QStringList{ u"sFreq0=2026/12/31"_s, u"bDeleteJob=1"_s }));
+    // Stored without the blanks typed around the name.
+    EXPECT_EQ(store.listJobs(), (QStringList{ u"Fresh"_s, u"Taken"_s }));
+    EXPECT_EQ(store.readString(u"Fresh"_s, u"sJobName"_s), u"Fresh"_s);
 }
 
 TEST_F(SingleJobTest, AnEditedJobKeepsItsNameWithoutTheDuplicateCheck)
