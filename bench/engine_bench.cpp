@@ -6,6 +6,8 @@
 
 #include "engine/engine.h"
 #include "engine/enginehost.h"
+#include "engine/localtimeline.h"
+#include "engine/nextstart.h"
 #include "log/activitylog.h"
 #include "platform/posixprocesslauncher.h"
 #include "platform/registry.h"
@@ -112,6 +114,61 @@ void BM_RefreshWithRows10000(benchmark::State &state)
         b.engine.refreshJobList();
 }
 BENCHMARK(BM_RefreshWithRows10000)->Unit(benchmark::kMillisecond);
+
+// The next start of one job, for the common kinds, from a timeline shared by every job (as
+// the job list builds it once per refresh), in a zone with daylight saving time.
+Schedule commonSchedule(int kind)
+{
+    QList<Registry::Value> values = {{u"iFrequency"_s, u"1"_s}, {u"iHour"_s, u"3"_s},
+        {u"iMin"_s, u"15"_s}, {u"iSec"_s, u"0"_s}};
+    switch (kind) {
+    case 1: // weekdays at a time
+        values += {{u"iFrequency"_s, u"4"_s}, {u"sFrequency Data"_s, u"0100010"_s}};
+        break;
+    case 2: // listed minutes
+        values += {{u"iCustomTimeType"_s, u"1"_s}, {u"sCustomTime0"_s, u"5"_s}, {u"sCustomTime1"_s, u"35"_s}};
+        break;
+    case 3: // listed times
+        values += {{u"iCustomTimeType"_s, u"2"_s}, {u"sCustomTime0"_s, u"08:00:00"_s},
+            {u"sCustomTime1"_s, u"12:30:00"_s}, {u"sCustomTime2"_s, u"18:45:00"_s}};
+        break;
+    case 4: // every N minutes
+        values += {{u"iCustomTimeType"_s, u"3"_s}, {u"iCustomTimeHourMin"_s, u"15"_s}};
+        break;
+    case 5: // days of the month
+        values += {{u"iFrequency"_s, u"6"_s}, {u"sFreq0"_s, u"1"_s}, {u"sFreq1"_s, u"15"_s}};
+        break;
+    default: // every day at a time
+        break;
+    }
+    return Schedule::fromValues(values);
+}
+
+void BM_NextStart(benchmark::State &state)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const LocalTimeline timeline(QDateTime(QDate(2026, 12, 13), QTime(16, 20, 7)));
+    const Schedule schedule = commonSchedule(int(state.range(0)));
+    NextStartState job;
+    job.queued = true;
+    job.runState = QueueEntry::Complete;
+    job.waitCounter = 3;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nextStart(schedule, job, timeline));
+}
+BENCHMARK(BM_NextStart)->DenseRange(0, 5)->ArgName("kind")->Unit(benchmark::kNanosecond);
+
+// The shared part: what the local clock will read for 400 days.
+void BM_LocalTimeline(benchmark::State &state)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDateTime from(QDate(2026, 12, 13), QTime(16, 20, 7));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LocalTimeline(from).runs().size());
+}
+BENCHMARK(BM_LocalTimeline)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -17,11 +17,13 @@ base=$(date +%s)
         echo "iFrequency=1"
         echo "iHour=$(date -d "@$due" +%-H)"
         echo "iMin=$(date -d "@$due" +%-M)"
-        # Second 0 would mean "any second of the minute": such a job waits for the next.
+        # Second 0 is "any second of the minute": such a job starts at the minute's first
+        # tick, which is its due second too.
         echo "iSec=$(date -d "@$due" +%-S)"
-        # The program notes the time on the scheduler's output: one exec, no shell.
+        # The program notes its job and the time on the scheduler's output: one exec, no
+        # shell. Each start is matched by its job, not by its place in the output.
         echo "sProgram=/bin/date"
-        echo "sCommand Line=+%25s.%25N"
+        echo "sCommand Line='+due$i %25s.%25N'"
     done
 } | "$REG" import
 
@@ -29,16 +31,9 @@ base=$(date +%s)
 PID=$!
 sleep $((JOBS + 6))
 : > "$TMP/latencies"
-grep -E '^[0-9]+\.[0-9]+$' "$TMP/out" > "$TMP/stamps" || true
-n=1
 for i in $(seq 0 $((JOBS - 1))); do
     due=$(( base + 4 + i ))
-    if [[ $(date -d "@$due" +%-S) == 0 ]]; then
-        echo "job $i: due at second 0, skipped"
-        continue
-    fi
-    s=$(sed -n "${n}p" "$TMP/stamps")
-    n=$((n + 1))
+    s=$(awk -v job="due$i" '$1 == job && $2 ~ /^[0-9]+\.[0-9]+$/ {print $2; exit}' "$TMP/out")
     if [[ -z "$s" ]]; then
         echo "job $i: did not start"
         continue

@@ -17,6 +17,9 @@ Engine::Engine(const Services &services)
       m_runs(m_context, m_rows, m_builder, m_prestart),
       m_loop(m_context, m_builder, m_runs, m_prestart)
 {
+    m_nextRuns.setLoop(&m_loop);
+    m_rows.setNextRuns(&m_nextRuns);
+    m_builder.setNextRuns(&m_nextRuns);
 }
 
 Engine::~Engine() = default;
@@ -46,3 +49,9 @@ void Engine::refreshJobList() { m_builder.refreshJobList(m_context.clock.now().d
 void Engine::buildQueue() { m_builder.buildQueue(m_context.clock.now().date()); }
 
 JobRow Engine::rowOf(const QString &name) { return m_rows.rowOf(m_context.store.values(name)); }
+
+const Schedule &Engine::scheduleOf(const QString &key, const Schedule &stored) const
+{
+    const int index = m_queue.findKey(key);
+    return index >= 0 && m_queue[index].inUse ? m_queue[index].schedule : stored;
+}

@@ -7,6 +7,8 @@
 #include "engine/jobrow.h"
 #include "engine/jobruns.h"
 #include "engine/jobrows.h"
+#include "engine/nextruns.h"
+#include "engine/nextstart.h"
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
 #include "engine/timerloop.h"
@@ -109,6 +111,20 @@ public:
     qint64 startupMinuteCount() const { return m_loop.startupMinuteCount(); }
     const QStringList &jobNames() const { return m_builder.jobNames(); }
 
+    // What the loop holds now about the job stored under `key` (named `jobName`), for its
+    // next start; `hold` and `jobType` are the job's own, used when it is not queued.
+    NextStartState nextStartState(const QString &key, const QString &jobName, bool hold,
+        int jobType) const
+    {
+        return m_nextRuns.stateOf(key, jobName, hold, jobType);
+    }
+    // The job's Next Run cell as the list shows it (after a hold or a restart), when shown.
+    std::optional<QString> nextRunCell(const QString &key) const { return m_rows.nextRunOf(key); }
+    // The earliest next start of all jobs at the last refresh or change, and its job.
+    std::optional<NextRuns::First> firstNextStart() const { return m_nextRuns.first(); }
+    // The schedule the loop goes by for that job: its queue entry's, else `stored`.
+    const Schedule &scheduleOf(const QString &key, const Schedule &stored) const;
+
     // The row of one job as the list shows it.
     JobRow rowOf(const QString &name);
     JobRow rowOf(const JobValues &job) const { return m_rows.rowOf(job); }
@@ -118,6 +134,7 @@ private:
     TimerQueue m_queue;
     EngineContext m_context;
     JobRows m_rows;
+    NextRuns m_nextRuns{m_context};
     Prestart m_prestart;
     QueueBuilder m_builder;
     JobRuns m_runs;

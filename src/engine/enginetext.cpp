@@ -28,6 +28,11 @@ QString startOfDayLine(int kind, int count)
 }
 
 QString queueFull() { return u"Warning: there are more than 256 jobs for today..."_s; }
+QString firstStartToday(const QString &job, const QString &time)
+{
+    return u", first: "_s + job + u" at "_s + time;
+}
+
 QString jobsInQueue(int count) { return n(count) + (count == 1 ? u" job"_s : u" jobs"_s) + u" in todays timer queue"_s; }
 QString jobsToday(int count) { return n(count) + (count == 1 ? u" job"_s : u" jobs"_s) + u" today"_s; }
 QString allJobsSuspendedMini() { return u"all jobs susp."_s; }

@@ -16,6 +16,8 @@ QString startOfDayLine(int kind, int count);
 QString startOfDayUnread();
 QString queueFull();
 QString jobsInQueue(int count);
+// Our own, after the queue count at Start of Day: the day's first start.
+QString firstStartToday(const QString &job, const QString &time);
 QString jobsToday(int count);
 QString allJobsSuspendedMini();
 QString allSuspendedStatus();

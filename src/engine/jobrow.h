@@ -13,6 +13,9 @@ struct JobRow
 {
     QString caption;
     QStringList cells;
+    // The Next Run cell, apart from the cells: it keeps its column whatever the Program
+    // cell does. Empty when the job has no next start or the column is not shown.
+    QString nextRun;
 
     bool operator==(const JobRow &) const = default;
 };

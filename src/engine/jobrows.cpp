@@ -4,6 +4,7 @@
 #include "engine/jobrows.h"
 
 #include "engine/enginetext.h"
+#include "engine/nextruns.h"
 #include "engine/schedule.h"
 #include "store/jobvalues.h"
 #include "store/settings.h"
@@ -18,9 +19,10 @@ void JobRows::readColumns(Settings &settings)
     m_shown[LastStart] = settings.boolean(settings::ListLastStart);
     m_shown[LastEnd] = settings.boolean(settings::ListLastEnd);
     m_shown[LastStatus] = settings.boolean(settings::ListLastStatus);
+    m_shown[NextRun] = settings.boolean(settings::ListNextRun);
 }
 
-JobRow JobRows::rowOf(const JobValues &job) const
+JobRow JobRows::rowOf(const JobValues &job, const QString &key) const
 {
     JobRow row;
     row.caption = job.text(u"sJobName"_s);
@@ -33,8 +35,18 @@ JobRow JobRows::rowOf(const JobValues &job) const
             row.cells.append(job.boolean(u"bHold"_s, false) ? EngineText::statusHold()
                                                            : EngineText::statusWaiting());
     }
+    const bool nextRun = m_nextRuns != nullptr;
+    std::optional<::Schedule> schedule;
+    if (m_shown[Schedule] || nextRun)
+        schedule = ::Schedule::fromValues(job.values());
     if (m_shown[Schedule])
-        row.cells.append(scheduleText(Schedule::fromValues(job.values())));
+        row.cells.append(scheduleText(*schedule));
+    if (nextRun)
+    {
+        const QString cell = NextRuns::cell(m_nextRuns->of(key, job, *schedule));
+        if (m_shown[NextRun])
+            row.nextRun = cell;
+    }
     const int jobType = job.integer(u"iJobType"_s, 0);
     if (m_shown[Program]) {
         const auto cell = EngineText::programCell(jobType, job.integer(u"iShutdownType"_s, 0),
@@ -52,9 +64,11 @@ JobRow JobRows::rowOf(const JobValues &job) const
     return row;
 }
 
-RowUpdate JobRows::runStarted(const QString &when) const
+RowUpdate JobRows::runStarted(const QString &when, const QString &key) const
 {
     RowUpdate update;
+    if (!key.isEmpty())
+        update.nextRun = nextRunOf(key);
     if (m_shown[Status])
         update.status = EngineText::statusActive();
     if (m_shown[LastStart])
@@ -62,9 +76,12 @@ RowUpdate JobRows::runStarted(const QString &when) const
     return update;
 }
 
-RowUpdate JobRows::runEnded(const QString &when, const QString &lastStatus, bool startedToo) const
+RowUpdate JobRows::runEnded(
+    const QString &when, const QString &lastStatus, bool startedToo, const QString &key) const
 {
     RowUpdate update;
+    if (!key.isEmpty())
+        update.nextRun = nextRunOf(key);
     if (m_shown[Status])
         update.status = EngineText::statusComplete();
     if (startedToo && m_shown[LastStart])
@@ -74,4 +91,11 @@ RowUpdate JobRows::runEnded(const QString &when, const QString &lastStatus, bool
     if (m_shown[LastStatus])
         update.lastStatus = lastStatus;
     return update;
+}
+
+std::optional<QString> JobRows::nextRunOf(const QString &key) const
+{
+    if (!m_nextRuns)
+        return std::nullopt;
+    return NextRuns::cell(m_nextRuns->of(key));
 }

@@ -8,7 +8,11 @@
 
 #include <QString>
 
+#include <optional>
+
 class JobValues;
+class NextRuns;
+class Schedule;
 class Settings;
 
 // The job list as the engine hands it to its host: the cells of the columns the settings
@@ -20,16 +24,26 @@ public:
     void readColumns(Settings &settings);
 
     // The row of one job; no caption for a job without a name, which the list leaves out.
-    JobRow rowOf(const JobValues &job) const;
+    // `key` finds the job's queue entry for its Next Run cell.
+    JobRow rowOf(const JobValues &job, const QString &key = QString()) const;
+
+    // Where the Next Run cells come from; not owned.
+    void setNextRuns(NextRuns *nextRuns) { m_nextRuns = nextRuns; }
+    // A job's Next Run cell after a change of its run or hold. Asked whether the column
+    // shows or not: the tray names the next start too.
+    std::optional<QString> nextRunOf(const QString &key) const;
 
     // A program has started: active, and when.
-    RowUpdate runStarted(const QString &when) const;
+    RowUpdate runStarted(const QString &when, const QString &key = QString()) const;
     // A run has ended with the given status cell; `startedToo` for a run that started
     // and ended within the tick.
-    RowUpdate runEnded(const QString &when, const QString &lastStatus, bool startedToo) const;
+    // With the job's `key`, its Next Run cell too.
+    RowUpdate runEnded(const QString &when, const QString &lastStatus, bool startedToo,
+        const QString &key = QString()) const;
 
 private:
-    enum Column { Status, Schedule, Program, LastStart, LastEnd, LastStatus, ColumnCount };
+    enum Column { Status, Schedule, Program, LastStart, LastEnd, LastStatus, NextRun, ColumnCount };
 
-    bool m_shown[ColumnCount] = {true, true, true, true, true, true};
+    bool m_shown[ColumnCount] = {true, true, true, true, true, true, true};
+    NextRuns *m_nextRuns = nullptr;
 };

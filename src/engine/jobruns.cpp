@@ -158,7 +158,7 @@ void JobRuns::endNonProgramRun(const Job &job, bool result)
     if (index >= 0)
         m_context.queue[index].runState = QueueEntry::Complete;
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
-        result ? EngineText::successful() : EngineText::failed(), true));
+        result ? EngineText::successful() : EngineText::failed(), true, job.key));
 }
 
 void JobRuns::launch(int index)
@@ -196,12 +196,17 @@ void JobRuns::launch(int index)
     }
 
     if (handle) {
-        m_context.host.updateJobRow(job.key, m_rows.runStarted(now.both()));
+        m_context.host.updateJobRow(job.key, m_rows.runStarted(now.both(), job.key));
         if (m_context.categories().jobStarts)
             log(EngineText::startedOk(job.name, commandLine));
         e.process = handle;
     } else {
         e.runState = QueueEntry::Complete;
+        if (const auto next = m_rows.nextRunOf(job.key)) {
+            RowUpdate update;
+            update.nextRun = next;
+            m_context.host.updateJobRow(job.key, update);
+        }
         log(EngineText::failedToStart(job.name, commandLine));
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
@@ -272,7 +277,7 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
     m_records->record(job.key, {{u"sLastEndDate"_s, now.date}, {u"sLastEndTime"_s, now.time},
         {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
-        success ? EngineText::successful() : EngineText::failedBecause(reason), false));
+        success ? EngineText::successful() : EngineText::failedBecause(reason), false, job.key));
     if (!notify) {
         finishProgramRun(job, success);
         return;

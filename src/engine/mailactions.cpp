@@ -74,17 +74,6 @@ void MailActions::setBusy(bool busy)
         m_host.setBusy(busy);
 }
 
-QString MailActions::printable(const QString &text)
-{
-    QString result = text;
-    for (QChar &c : result) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            c = u'?';
-    }
-    return result;
-}
-
 SmtpProfile MailActions::profile()
 {
     SmtpProfile p;
@@ -168,22 +157,22 @@ MailActions::Outcome MailActions::send(const EmailJob &mail, MailCancel *cancel)
 
 void MailActions::logOutcome(const EmailJob &mail, const Outcome &outcome)
 {
-    const QString name = printable(mail.name);
+    const QString name = ActivityLog::printable(mail.name);
     const bool success = outcome.success;
     if (m_categories.debugInfo) {
         log(u"Debug, job: "_s + name + u" email: "_s + (mail.smtp ? u"SMTP"_s : u"MAPI"_s)
             + u" - recipients: "_s + QString::number(mail.recipients.size()) + u" attached files: "_s
             + QString::number(mail.attachments.size()) + (success ? u" successful!"_s : u" failed!"_s));
         if (!success)
-            log(u"Debug, job: "_s + name + u" email failed: "_s + printable(outcome.reason));
+            log(u"Debug, job: "_s + name + u" email failed: "_s + ActivityLog::printable(outcome.reason));
     }
     if (m_categories.emails)
         log(u"Email job: "_s + name + (success ? u" (successful)"_s : u" (failed)"_s));
     // A failure is never silent, whatever the categories.
     if (!success)
         log(u"Email job: "_s + name + u" not sent"_s
-            + (mail.recipients.isEmpty() ? QString() : u" to "_s + printable(mail.recipients.join(u", "_s)))
-            + u": "_s + printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason));
+            + (mail.recipients.isEmpty() ? QString() : u" to "_s + ActivityLog::printable(mail.recipients.join(u", "_s)))
+            + u": "_s + ActivityLog::printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason));
 }
 
 bool MailActions::SendEmailJob(const Job &job)
@@ -311,16 +300,16 @@ MailActions::Outcome MailActions::send(const Notification &n, MailCancel *cancel
 void MailActions::logOutcome(const Notification &n, const Outcome &outcome)
 {
     const QString via = n.smtp ? u"SMTP"_s : u"MAPI"_s;
-    const QString recipient = printable(n.recipient);
+    const QString recipient = ActivityLog::printable(n.recipient);
     if (m_categories.emails)
         log(u"Auto "_s + via + u" email sent to: "_s + recipient
             + (outcome.success ? u" (successful)"_s : u" (failed)"_s));
     if (outcome.success)
         return;
-    const QString reason = printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason);
+    const QString reason = ActivityLog::printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason);
     if (m_categories.debugInfo && !outcome.reason.isEmpty())
         log(u"Debug, "_s + via + u" notification to "_s + recipient + u" failed: "_s + reason);
     // A failure is never silent, whatever the categories.
-    log((n.job.isEmpty() ? QString() : u"Job: "_s + printable(n.job) + u" "_s) + via
+    log((n.job.isEmpty() ? QString() : u"Job: "_s + ActivityLog::printable(n.job) + u" "_s) + via
         + u" notification to "_s + recipient + u" not sent: "_s + reason);
 }

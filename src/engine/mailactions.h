@@ -76,9 +76,6 @@ public:
     // "<date> <time> Job: <job> started status: successful ".
     static QString notificationText(const QString &stamp, const QString &job, bool isStart,
         bool success);
-    // Control characters (also C1) become "?": what comes from outside reaches neither the
-    // log's line structure nor a terminal raw.
-    static QString printable(const QString &text);
 
 private:
     struct Outcome

@@ -7,12 +7,14 @@
 #include "engine/enginehost.h"
 #include "engine/enginetext.h"
 #include "engine/jobrows.h"
+#include "engine/nextruns.h"
 #include "engine/rulestarts.h"
 #include "engine/schedule.h"
 #include "engine/timerqueue.h"
 #include "log/activitylog.h"
 #include "log/logpurge.h"
 #include "platform/clock.h"
+#include "platform/datetimetext.h"
 #include "store/settings.h"
 
 using namespace Qt::StringLiterals;
@@ -77,6 +79,11 @@ void QueueBuilder::startOfDay(StartOfDayKind kind, const QDateTime &now)
     }
     m_unreadKind.reset();
     m_context.log.logMessage(EngineText::startOfDayLine(int(kind), m_context.queue.count()));
+    // The day's first start after the queue count, where the rows have asked for them.
+    if (const auto first = m_nextRuns ? m_nextRuns->first() : std::nullopt;
+        first && first->start.date() == today && !m_context.queue.isFull())
+        m_context.host.showStatus(EngineText::jobsInQueue(m_context.queue.count())
+            + EngineText::firstStartToday(first->job, DateTimeText::longTime(first->start.time())));
 }
 
 void QueueBuilder::purgeLog(const QDateTime &now)
@@ -102,17 +109,22 @@ bool QueueBuilder::refreshJobList(const QDate &today)
     if (!jobs)
         return false;
     m_jobNames = jobs->jobs;
+    // The queue first: the rows' Next Run cells go by the entries as rebuilt.
+    buildQueue(*jobs, today);
     if (showsRows) {
+        if (m_nextRuns)
+            m_nextRuns->beginRefresh();
         QList<JobRow> rows;
         rows.reserve(m_jobNames.size());
         for (const QString &name : std::as_const(m_jobNames)) {
-            JobRow row = m_rows.rowOf(jobs->values(name));
+            JobRow row = m_rows.rowOf(jobs->values(name), name);
             if (!row.caption.isEmpty())
                 rows.append(row);
         }
+        if (m_nextRuns)
+            m_nextRuns->endRefresh();
         host.setJobRows(rows);
     }
-    buildQueue(*jobs, today);
     return true;
 }
 

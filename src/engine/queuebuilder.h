@@ -14,6 +14,7 @@
 
 struct EngineContext;
 class JobRows;
+class NextRuns;
 
 enum class StartOfDayKind { Automatic = 0, Forced = 1, StartUp = 2 };
 
@@ -45,6 +46,8 @@ public:
     bool startKeyOnRequest(const QString &key);
 
     const QStringList &jobNames() const { return m_jobNames; }
+    // Forgotten at each refresh of the rows, which asks about every job again. Not owned.
+    void setNextRuns(NextRuns *nextRuns) { m_nextRuns = nextRuns; }
 
 private:
     // Queues the listed job `key` with its run-now request; false when the queue is full.
@@ -55,6 +58,7 @@ private:
 
     EngineContext &m_context;
     const JobRows &m_rows;
+    NextRuns *m_nextRuns = nullptr;
     QStringList m_jobNames;
     int m_lastStartOfDayDay = 0;
     int m_lastPurgeDay = 0;

@@ -15,6 +15,7 @@ struct RowUpdate
     std::optional<QString> lastStarted;
     std::optional<QString> lastEnded;
     std::optional<QString> lastStatus;
+    std::optional<QString> nextRun;
 
     bool operator==(const RowUpdate &) const = default;
 };

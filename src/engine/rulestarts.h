@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -35,6 +36,11 @@ public:
     // The minute of a start as the store records it (sLastStartDate, sLastStartTime);
     // nothing when the texts do not read as a date and a time.
     static std::optional<qint64> recordedMinute(const QString &date, const QString &time);
+
+    // What the rules remember of a job, for its next start: the minutes of its starts by a
+    // fixed or listed time, and whether it has started after start-up.
+    QList<qint64> minutesOf(const QString &job) const { return m_minutes.value(job).values(); }
+    bool startedAfterStartup(const QString &job) const { return m_afterStartup.contains(job); }
 
 private:
     static qint64 minuteStamp(const TickTime &t);

@@ -75,6 +75,8 @@ bool dateEntryMatches(const QString &entry, const QDate &date)
 
 } // namespace
 
+int decimalEntry(QStringView text, int fallback) { return decimalOr(text, fallback); }
+
 void Schedule::setDates(const QStringList &dates)
 {
     m_dates.clear();

@@ -72,6 +72,9 @@ private:
     QList<CustomTime> m_parsed; // one per entry of m_customTimes
 };
 
+// A list entry read as a decimal number (no hexadecimal, unlike `i` values), or `fallback`.
+int decimalEntry(QStringView text, int fallback = -1);
+
 // The day rule: whether the job is due on `date` (queued at Start of Day). An invalid
 // date is never a due day.
 bool isDueOn(const Schedule &schedule, const QDate &date);

@@ -27,6 +27,7 @@ public:
     bool isSuspended() const { return m_suspended; }
     void setFirstShow(bool firstShow) { m_firstShow = firstShow; }
     qint64 startupMinuteCount() const { return m_startupMinutes; }
+    const RuleStarts &ruleStarts() const { return m_ruleStarts; }
 
 private:
     TickTime readClock();

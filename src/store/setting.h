@@ -63,6 +63,8 @@ inline constexpr Setting ListProgram{S::Config, u"bListProgram", K::Boolean, u"1
 inline constexpr Setting ListLastStart{S::Config, u"bListLastStart", K::Boolean, u"1"};
 inline constexpr Setting ListLastEnd{S::Config, u"bListLastEnd", K::Boolean, u"1"};
 inline constexpr Setting ListLastStatus{S::Config, u"bListLastStatus", K::Boolean, u"1"};
+// Our own: the job list's Next Run column.
+inline constexpr Setting ListNextRun{S::Config, u"bListNextRun", K::Boolean, u"1"};
 inline constexpr Setting UseRecycleBin{S::Config, u"bUseRecycleBin", K::Boolean, u"1"};
 inline constexpr Setting LoadStartupFile{S::Config, u"bLoadStartupFile", K::Boolean, u"0"};
 inline constexpr Setting StartupFileName{S::Config, u"sStartupFileName", K::Text, u""};

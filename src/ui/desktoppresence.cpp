@@ -71,6 +71,13 @@ void DesktopPresence::setMiniJobCount(const QString &text) { m_mini->setJobCount
 
 void DesktopPresence::setMiniCaption(const QString &text) { m_mini->setClock(text); }
 
+void DesktopPresence::setNextStart(const QString &text)
+{
+    // The tip keeps its own first line; the next start follows it.
+    m_tray.setTip(PresenceText::trayTip() + u'\n' + text);
+    m_mini->setToolTip(text);
+}
+
 void DesktopPresence::trayClicked(TrayIcon::Click click)
 {
     // A right click only opens the menu, which the panel or QSystemTrayIcon shows.

@@ -61,6 +61,7 @@ public:
     void closeMiniWindow() override;
     void setMiniJobCount(const QString &text) override;
     void setMiniCaption(const QString &text) override;
+    void setNextStart(const QString &text) override;
 
 private:
     void trayClicked(TrayIcon::Click click);

@@ -3,14 +3,21 @@
 
 #include "ui/joblistmodel.h"
 
+#include "platform/datetimetext.h"
 #include "ui/mainformtext.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <algorithm>
+#include <limits>
 #include <numeric>
+
+using namespace Qt::StringLiterals;
 
 JobListModel::JobListModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    const bool all[OptionalCount] = {true, true, true, true, true, true};
+    const bool all[OptionalCount] = {true, true, true, true, true, true, true};
     setColumns(all);
 }
 
@@ -71,11 +78,14 @@ void JobListModel::update(const QString &key, const RowUpdate &update)
     };
     put(m_cellIndex[Status], update.status);
     // A job without a Program cell has its later cells one place to the left.
-    const int shift = m_cellIndex[Program] >= 0 && cells.size() < m_headers.size() - 1 ? 1 : 0;
+    const qsizetype cellColumns = m_headers.size() - 1 - (m_cellIndex[NextRun] >= 0 ? 1 : 0);
+    const int shift = m_cellIndex[Program] >= 0 && cells.size() < cellColumns ? 1 : 0;
     auto later = [this, shift](Optional c) { return m_cellIndex[c] < 0 ? -1 : m_cellIndex[c] - shift; };
     put(later(LastStarted), update.lastStarted);
     put(later(LastEnded), update.lastEnded);
     put(later(LastStatus), update.lastStatus);
+    if (update.nextRun && m_cellIndex[NextRun] >= 0)
+        m_rows[row].row.nextRun = *update.nextRun;
     emit dataChanged(index(row, 1), index(row, columnCount() - 1));
 }
 
@@ -112,6 +122,8 @@ QString JobListModel::cell(int row, int column) const
     const JobRow &r = m_rows.at(row).row;
     if (column == 0)
         return r.caption;
+    if (column == nextRunColumn())
+        return r.nextRun;
     return column - 1 < r.cells.size() ? r.cells.at(column - 1) : QString();
 }
 
@@ -166,10 +178,14 @@ void JobListModel::sort(int column, Qt::SortOrder order)
         keys.append(keyAt(i.row()));
     QList<int> order_(m_rows.size());
     std::iota(order_.begin(), order_.end(), 0);
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        const int c = compareCells(cell(a, column), cell(b, column));
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    if (column == nextRunColumn()) {
+        sortByNextRun(order_, order);
+    } else {
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            const int c = compareCells(cell(a, column), cell(b, column));
+            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+    }
     QList<Row> sorted;
     sorted.reserve(m_rows.size());
     for (int i : order_)
@@ -181,4 +197,24 @@ void JobListModel::sort(int column, Qt::SortOrder order)
         after.append(index(rowOfKey(keys.at(i)), before.at(i).column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void JobListModel::sortByNextRun(QList<int> &order, Qt::SortOrder sortOrder) const
+{
+    // By time, read back once per row from the list's formats; a job without a next start
+    // comes last either way.
+    const QLocale locale = QLocale::system();
+    const QString format = u"yyyy-MM-dd "_s + DateTimeText::longTimeFormat(locale);
+    QList<qint64> at(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QDateTime t = locale.toDateTime(m_rows.at(i).row.nextRun, format);
+        at[i] = t.isValid() ? t.toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const bool noneA = at[a] == std::numeric_limits<qint64>::max();
+        const bool noneB = at[b] == std::numeric_limits<qint64>::max();
+        if (noneA || noneB)
+            return !noneA && noneB;
+        return sortOrder == Qt::AscendingOrder ? at[a] < at[b] : at[a] > at[b];
+    });
 }

@@ -20,8 +20,8 @@ class JobListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // The six optional columns in their fixed order.
-    enum Optional { Status, Schedule, Program, LastStarted, LastEnded, LastStatus, OptionalCount };
+    // The optional columns in their fixed order: the Part's six, then our Next Run.
+    enum Optional { Status, Schedule, Program, LastStarted, LastEnded, LastStatus, NextRun, OptionalCount };
 
     struct Row
     {
@@ -71,6 +71,9 @@ private:
     QList<Row> m_rows;
     QHash<QString, int> m_byKey; // upper-case key -> row
     QStringList m_headers;
-    int m_cellIndex[OptionalCount] = {0, 1, 2, 3, 4, 5};
+    int m_cellIndex[OptionalCount] = {0, 1, 2, 3, 4, 5, 6};
     std::function<QString(const QString &)> m_lastStatusTip;
+    // The Next Run column's place, -1 when not shown; its cell is the row's nextRun.
+    int nextRunColumn() const { return m_cellIndex[NextRun] < 0 ? -1 : m_cellIndex[NextRun] + 1; }
+    void sortByNextRun(QList<int> &order, Qt::SortOrder sortOrder) const;
 };

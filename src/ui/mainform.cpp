@@ -21,6 +21,7 @@
 #include "ui/jobeditorfactory.h"
 #include "ui/joblistmodel.h"
 #include "ui/mainformtext.h"
+#include "ui/presencetext.h"
 #include "ui/newjobform.h"
 #include "ui/trayhooks.h"
 #include "ui/whatsthispopup.h"
@@ -370,7 +371,8 @@ void MainForm::readListSettings()
     m_minimizeToTray = s.boolean(settings::MinimizeToSysTray);
     // Read with the engine's own copy, so that the columns and the engine's cells agree.
     const Setting *flags[JobListModel::OptionalCount] = {&settings::ListStatus, &settings::ListSchedule,
-        &settings::ListProgram, &settings::ListLastStart, &settings::ListLastEnd, &settings::ListLastStatus};
+        &settings::ListProgram, &settings::ListLastStart, &settings::ListLastEnd, &settings::ListLastStatus,
+        &settings::ListNextRun};
     for (int c = 0; c < JobListModel::OptionalCount; ++c)
         m_columns[c] = s.boolean(*flags[c]);
 }
@@ -695,6 +697,7 @@ void MainForm::applyRows(QList<JobListModel::Row> keyed)
     m_model->setRows(std::move(keyed));
     m_sizingColumns = false;
     fitColumns();
+    showNextStart();
     if (m_sortColumn >= 0)
         m_model->sort(m_sortColumn, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     QItemSelectionModel *sel = m_ui->ListView1->selectionModel();
@@ -711,7 +714,21 @@ void MainForm::applyRows(QList<JobListModel::Row> keyed)
     updateButtons();
 }
 
-void MainForm::updateJobRow(const QString &job, const RowUpdate &update) { m_model->update(job, update); }
+void MainForm::updateJobRow(const QString &job, const RowUpdate &update)
+{
+    m_model->update(job, update);
+    if (update.nextRun)
+        showNextStart();
+}
+
+void MainForm::showNextStart()
+{
+    if (!m_tray)
+        return;
+    const auto first = m_engine->firstNextStart();
+    m_tray->setNextStart(first ? PresenceText::nextStart(first->job, NextRuns::cell(first->start))
+                               : PresenceText::noNextStart());
+}
 
 QStringList MainForm::selectedKeys() const
 {
@@ -823,6 +840,9 @@ void MainForm::setHold(bool hold)
         m_model->setStatus(key, status);
     }
     m_engine->setHeld(key, hold);
+    RowUpdate next;
+    next.nextRun = m_engine->nextRunCell(key);
+    updateJobRow(key, next);
 }
 
 void MainForm::holdJob() { setHold(true); }

@@ -178,6 +178,8 @@ public slots:
     static void putCursorAtLastLineStart(QPlainTextEdit *view);
     // Widens the columns without a stored width to their header and cells.
     void fitColumns();
+    // The tray's tip and the mini window's hint name the next job to start.
+    void showNextStart();
     void refreshJobList();
     // After another process changed the settings (SIGHUP): as after an accepted
     // configuration dialog.
@@ -248,7 +250,7 @@ private:
     bool m_noQuestions = false;
     bool m_closed = false;
     bool m_minimizeToTray = true;
-    bool m_columns[JobListModel::OptionalCount] = {true, true, true, true, true, true};
+    bool m_columns[JobListModel::OptionalCount] = {true, true, true, true, true, true, true};
     int m_sortColumn = -1;
     // Column widths: the ones the user dragged this session, by column title; the columns
     // without a stored width, fitted to their cells; programmatic sizing under way.

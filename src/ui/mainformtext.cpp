@@ -83,7 +83,7 @@ int sideHelpNumber(Side side) { return sides[int(side)].helpNumber; }
 QStringList columnCaptions()
 {
     return {tr("Job Name"), tr("Status"), tr("Schedule"), tr("Program"), tr("Last Started"),
-        tr("Last Ended"), tr("Last Status")};
+        tr("Last Ended"), tr("Last Status"), tr("Next Run")};
 }
 
 QString fileMenu() { return tr("&File"); }

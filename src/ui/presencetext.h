@@ -9,6 +9,9 @@
 namespace PresenceText {
 
 QString trayTip();
+// The next start for the tray tip and the mini window's hint.
+QString nextStart(const QString &job, const QString &when);
+QString noNextStart();
 QString openItem();
 QString exitItem();
 

@@ -37,3 +37,9 @@ void SystemTrayIcon::change(const QIcon &icon) { m_icon->setIcon(icon); }
 void SystemTrayIcon::remove() { m_icon->hide(); }
 
 void SystemTrayIcon::setContextMenu(QMenu *menu) { m_icon->setContextMenu(menu); }
+
+void SystemTrayIcon::setTip(const QString &tip)
+{
+    if (m_icon)
+        m_icon->setToolTip(tip);
+}

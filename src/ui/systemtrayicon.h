@@ -15,6 +15,7 @@ public:
 
     bool isSystemTrayAvailable() const override;
     bool add(const QIcon &icon, const QString &tip) override;
+    void setTip(const QString &tip) override;
     void change(const QIcon &icon) override;
     void remove() override;
     void setContextMenu(QMenu *menu) override;

@@ -28,4 +28,6 @@ public:
     virtual void closeMiniWindow() {}
     virtual void setMiniJobCount(const QString & /*text*/) {}
     virtual void setMiniCaption(const QString & /*text*/) {}
+    // The next job to start and when, for the tray icon's tip and the mini window's hint.
+    virtual void setNextStart(const QString & /*text*/) {}
 };

@@ -24,6 +24,8 @@ public:
     // Shows the icon; false when there is no notification area to take it.
     virtual bool add(const QIcon &icon, const QString &tip) = 0;
     virtual void change(const QIcon &icon) = 0;
+    // The tip of an icon that is shown.
+    virtual void setTip(const QString &) {}
     virtual void remove() = 0;
     // The menu of a right click. Many panels export it over D-Bus and open it themselves,
     // so it is handed over rather than shown by the program. Not owned.

@@ -83,7 +83,8 @@ TEST_F(EngineTest, StartOfDayLinesAndTheQueueCountTexts)
     EXPECT_EQ(engine->queue().count(), 0);
     engine->startOfDay(Engine::StartOfDayKind::Forced);
     EXPECT_EQ(logLines().value(1), u"Forced Start of day procedure. There are 1 jobs for this day."_s);
-    EXPECT_EQ(host.statuses.last(), u"1 job in todays timer queue"_s);
+    // With the day's first start after the Part's count.
+    EXPECT_EQ(host.statuses.last(), u"1 job in todays timer queue, first: A at 10:00:00"_s);
     ASSERT_EQ(host.jobRowSets.last().size(), 3);
     EXPECT_EQ(host.jobRowSets.last()[1].cells.value(0), u"demand"_s);
 
@@ -323,6 +324,15 @@ TEST_F(EngineTest, StartUpMinutesAndEveryNMinutesCountAsTheLoopSeesThem)
     program(u"Every5"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"3"_s}, {u"iCustomTimeHourMin"_s, u"5"_s}});
     clock.set(at(10, 17, 30));
     start();
+    // The list at start-up already knows that the first tick counts a minute change.
+    const auto nextRunOf = [this](const QString &job) {
+        for (const JobRow &row : host.jobRowSets.last())
+            if (row.caption == job)
+                return row.nextRun;
+        return QString();
+    };
+    EXPECT_EQ(nextRunOf(u"After3"_s), u"2026-12-10 10:19:00"_s);
+    EXPECT_EQ(nextRunOf(u"Every5"_s), u"2026-12-10 10:21:00"_s);
     engine->tick(); // counts a minute change: 1
     runUntil(at(10, 18, 59, 750));
     EXPECT_EQ(startsOf(u"After3"_s), 0);

@@ -340,7 +340,7 @@ TEST_F(MailActionTest, SystemMailNotificationsCarryNoAttachmentAfterAnEmailJobWi
 
 TEST_F(MailActionTest, ControlCharactersFromOutsideNeverReachTheLogRaw)
 {
-    EXPECT_EQ(MailActions::printable(u"a\r\nb\x1b[31m\u0085c"_s), u"a??b?[31m?c"_s);
+    EXPECT_EQ(ActivityLog::printable(u"a\r\nb\x1b[31m\u0085c"_s), u"a??b?[31m?c"_s);
 }
 
 // A send that never ends holds nothing but its own job: the e-mail job's entry stays active

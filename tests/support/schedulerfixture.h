@@ -26,6 +26,10 @@ class SchedulerFixture : public ::testing::Test
 {
 protected:
     explicit SchedulerFixture(const QDateTime &start) : clock(start) {}
+    SchedulerFixture(const QDateTime &start, const QString &profileFolder)
+        : profile(profileFolder), clock(start)
+    {
+    }
 
     TempProfile profile;
     Registry registry{Registry::Role::Scheduler};

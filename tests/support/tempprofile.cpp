@@ -10,7 +10,11 @@ const char *const variables[] = {"HALVORN_REGISTRY", "XDG_CONFIG_HOME", "XDG_STA
     "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
 }
 
-TempProfile::TempProfile()
+TempProfile::TempProfile() : TempProfile(QString()) {}
+
+TempProfile::TempProfile(const QString &folder)
+    : m_dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/halvorn-XXXXXX")
+                             : folder + QStringLiteral("/halvorn-XXXXXX"))
 {
     for (const char *name : variables)
         m_saved.append({name, qgetenv(name)});

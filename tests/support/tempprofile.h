@@ -12,6 +12,9 @@ class TempProfile
 {
 public:
     TempProfile();
+    // In `folder` (say, a memory-backed one for a test that writes the registry often);
+    // the system's temporary folder when empty.
+    explicit TempProfile(const QString &folder);
     ~TempProfile();
     TempProfile(const TempProfile &) = delete;
     TempProfile &operator=(const TempProfile &) = delete;

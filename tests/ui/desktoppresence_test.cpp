@@ -12,6 +12,7 @@
 #include "support/tempprofile.h"
 #include "support/ui/faketrayicon.h"
 #include "ui/desktoppresence.h"
+#include "ui/presencetext.h"
 #include "ui/miniform.h"
 
 #include <QApplication>
@@ -235,4 +236,12 @@ TEST_F(DesktopPresenceTest, TheMiniWindowKeepsItsStoredSizeWithoutGrowing)
     }
     EXPECT_EQ(presence().miniForm().size(), designed);
     EXPECT_EQ(settings.integer(settings::MiniFormWidth), designed.width());
+}
+
+TEST_F(DesktopPresenceTest, TheTipAndTheMiniWindowsHintNameTheNextStart)
+{
+    presence().addTrayIcon();
+    presence().setNextStart(PresenceText::nextStart(u"Backup"_s, u"2026-12-14 02:30:00"_s));
+    EXPECT_EQ(tray.tip, u"Halvorn\nNext: Backup at 2026-12-14 02:30:00"_s);
+    EXPECT_EQ(presence().miniForm().toolTip(), u"Next: Backup at 2026-12-14 02:30:00"_s);
 }

@@ -14,6 +14,7 @@
 #include "ui/jobeditorfactory.h"
 #include "ui/joblistmodel.h"
 #include "ui/mainform.h"
+#include "platform/datetimetext.h"
 #include "ui/mainformtext.h"
 #include "ui/passwordguard.h"
 #include "ui/trayhooks.h"
@@ -100,8 +101,10 @@ protected:
         QFile file(profile.path(u"test.log"_s));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    void onlyColumns(bool status, bool schedule, bool program, bool start, bool end, bool last)
+    void onlyColumns(bool status, bool schedule, bool program, bool start, bool end, bool last,
+        bool next = false)
     {
+        settings.setBoolean(settings::ListNextRun, next);
         settings.setBoolean(settings::ListStatus, status);
         settings.setBoolean(settings::ListSchedule, schedule);
         settings.setBoolean(settings::ListProgram, program);
@@ -137,6 +140,44 @@ TEST_F(MainFormTest, RowsShowTheEngineCellsByKeyAndSkipKeysWithoutAName)
     EXPECT_EQ(row(2), (QStringList{u"Power"_s, u"hold"_s, u"Shutdown & Poweroff"_s, u" "_s, u" "_s,
         u"successful"_s}));
     EXPECT_EQ(form->jobList()->keyAt(2), u"Power"_s);
+}
+
+// The Next Run column keeps its place after Last Status, also for a job without a Program
+// cell; it sorts by time with no start last, and follows a hold and a restart at once.
+TEST_F(MainFormTest, TheNextRunColumnShowsSortsAndFollowsHolds)
+{
+    onlyColumns(true, false, true, false, false, true, true);
+    job(u"Late"_s, 0); // 23:59 today
+    job(u"Early"_s, 0, {{u"iHour"_s, u"15"_s}, {u"iMin"_s, u"0"_s}});
+    job(u"Demand"_s, 0, {{u"iCustomTimeType"_s, u"-1"_s}});
+    job(u"Odd"_s, 9, {{u"iHour"_s, u"8"_s}, {u"iMin"_s, u"30"_s}});
+    open();
+    const auto at = [](int day, int h, int m) -> QString {
+        return DateTimeText::date(QDate(2026, 12, day)) + u' ' + DateTimeText::longTime(QTime(h, m));
+    };
+    EXPECT_EQ(form->jobList()->headers(), (QStringList{u"Job Name"_s, u"Status"_s, u"Program"_s,
+        u"Last Status"_s, u"Next Run"_s}));
+    const auto nextRunOf = [this](const QString &key) {
+        return row(form->jobList()->rowOfKey(key)).value(4);
+    };
+    EXPECT_EQ(nextRunOf(u"Late"_s), at(10, 23, 59));
+    EXPECT_EQ(nextRunOf(u"Early"_s), at(10, 15, 0));
+    EXPECT_EQ(nextRunOf(u"Demand"_s), QString());
+    // No Program cell: Last Status moves left, Next Run stays.
+    EXPECT_EQ(row(form->jobList()->rowOfKey(u"Odd"_s)), (QStringList{u"Odd"_s, u"waiting"_s,
+        u"successful"_s, QString(), at(11, 8, 30)}));
+
+    emit form->listView()->header()->sectionClicked(4);
+    QStringList order;
+    for (int r = 0; r < form->jobList()->rowCount(); ++r)
+        order.append(form->jobList()->keyAt(r));
+    EXPECT_EQ(order, (QStringList{u"Early"_s, u"Late"_s, u"Odd"_s, u"Demand"_s}));
+
+    form->selectKey(u"Early"_s);
+    form->holdJob();
+    EXPECT_EQ(nextRunOf(u"Early"_s), QString());
+    form->restartJob();
+    EXPECT_EQ(nextRunOf(u"Early"_s), at(10, 15, 0));
 }
 
 TEST_F(MainFormTest, WidthsBelongToPositionsAndAreSavedOnClose)

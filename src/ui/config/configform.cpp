@@ -151,6 +151,7 @@ void ConfigForm::load()
     m_ui->ListLastStart->setChecked(s.boolean(k::ListLastStart));
     m_ui->ListLastEnd->setChecked(s.boolean(k::ListLastEnd));
     m_ui->ListLastStatus->setChecked(s.boolean(k::ListLastStatus));
+    m_ui->ListNextRun->setChecked(s.boolean(k::ListNextRun));
 
     m_ui->UseMaximizePassword->setChecked(s.boolean(k::UseMaximizePassword));
     m_ui->UseClosePassword->setChecked(s.boolean(k::UseClosePassword));
@@ -236,6 +237,7 @@ bool ConfigForm::save()
     boolean(k::ListLastStart, m_ui->ListLastStart->isChecked());
     boolean(k::ListLastEnd, m_ui->ListLastEnd->isChecked());
     boolean(k::ListLastStatus, m_ui->ListLastStatus->isChecked());
+    boolean(k::ListNextRun, m_ui->ListNextRun->isChecked());
 
     boolean(k::UseMaximizePassword, m_ui->UseMaximizePassword->isChecked());
     boolean(k::UseClosePassword, m_ui->UseClosePassword->isChecked());

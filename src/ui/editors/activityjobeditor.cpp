@@ -29,6 +29,7 @@ ActivityJobEditor::ActivityJobEditor(const EditorContext &context, const QString
     m_name->setObjectName(u"EditJobName"_s);
     m_schedule = new SchedulePanel(this);
     m_schedule->setObjectName(u"SchedulePanel"_s);
+    m_schedule->setClock(&m_context.clock);
 
     auto *options = new QGroupBox(tr("Options"), this);
     options->setObjectName(u"GroupOptions"_s);

@@ -29,6 +29,11 @@ inline QString newFavoriteCaption() { return tr("Favorite Entry Form"); }
 inline QString promptCaption() { return tr("Halvorn"); }
 inline QString filterCaption() { return tr("Filter Date"); }
 
+// The line under the schedule: the next three starts, or why there is none.
+inline QString nextStarts(const QStringList &starts) { return tr("Next: ") + starts.join(u", "); }
+inline QString nextOnDemand() { return tr("Next: on demand only"); }
+inline QString nextNone() { return tr("Next: none within a year"); }
+
 // The checks of the program job editor, in the order they run.
 inline QString jobNameMissing() { return tr("Please enter a job name..."); }
 inline QString jobNameTaken()

@@ -3,6 +3,10 @@
 
 #include "ui/editors/schedulepanel.h"
 
+#include "engine/localtimeline.h"
+#include "engine/nextstart.h"
+#include "platform/clock.h"
+#include "platform/datetimetext.h"
 #include "store/jobstore.h"
 #include "ui/editors/customtimeform.h"
 #include "ui/editors/editortext.h"
@@ -134,6 +138,12 @@ SchedulePanel::SchedulePanel(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
     layout->addWidget(group);
+    // A wrong schedule is seen before it is saved.
+    m_nextStarts = new QLabel(this);
+    m_nextStarts->setObjectName(u"NextStarts"_s);
+    m_nextStarts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_nextStarts);
+    connect(this, &SchedulePanel::changed, this, &SchedulePanel::updateNextStarts);
 
     connect(m_customButton, &QPushButton::clicked, this, &SchedulePanel::editCustomTime);
     connect(addDateButton, &QPushButton::clicked, this, &SchedulePanel::addDate);
@@ -334,4 +344,33 @@ void SchedulePanel::updateState()
     m_group->setEnabled(m_custom.type != -1);
     m_deleteDate->setEnabled(!m_dates->selectedItems().isEmpty());
     m_deleteMonthDay->setEnabled(!m_monthDays->selectedItems().isEmpty());
+    updateNextStarts();
+}
+
+void SchedulePanel::setClock(const Clock *clock)
+{
+    m_clock = clock;
+    updateNextStarts();
+}
+
+QString SchedulePanel::nextStartsText() const
+{
+    if (isOnDemand())
+        return EditorText::nextOnDemand();
+    JobRecord record;
+    writeTime(record);
+    writeFrequency(record);
+    writeCustomTime(record);
+    const QDateTime now = m_clock ? m_clock->now() : QDateTime::currentDateTime();
+    const LocalTimeline timeline(now);
+    QStringList starts;
+    for (const NextStart &start : nextStarts(Schedule::fromValues(record.values()), {}, timeline, 3))
+        starts.append(DateTimeText::date(start.date()) + u' ' + DateTimeText::longTime(start.time()));
+    return starts.isEmpty() ? EditorText::nextNone() : EditorText::nextStarts(starts);
+}
+
+void SchedulePanel::updateNextStarts()
+{
+    if (m_nextStarts)
+        m_nextStarts->setText(nextStartsText());
 }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class Clock;
 class JobRecord;
 class JobStore;
 class QCheckBox;
@@ -53,6 +54,12 @@ public:
     // iCustomTimeType, iCustomTimeHourMin and the custom-time slots in use.
     void writeCustomTime(JobRecord &record) const;
 
+    // The clock of the "Next: " line under the schedule; the system's when none is set.
+    void setClock(const Clock *clock);
+    // The "Next: " line for the values being edited: the next three starts as a rebuild of
+    // the queue would start the job now.
+    QString nextStartsText() const;
+
     // Opens the custom-time dialog on the panel's working copy.
     void editCustomTime();
     void addDate();
@@ -63,6 +70,7 @@ signals:
 private:
     void updateState();
     void addMonthDay();
+    void updateNextStarts();
 
     CustomTimeValues m_custom;
     QStackedWidget *m_timeStack;
@@ -73,4 +81,6 @@ private:
     QList<QRadioButton *> m_kinds; // index = kind - 1
     QList<QCheckBox *> m_days;     // Sunday first
     QListWidget *m_dates, *m_monthDays;
+    QLabel *m_nextStarts = nullptr;
+    const Clock *m_clock = nullptr;
 };

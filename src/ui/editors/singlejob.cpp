@@ -40,6 +40,7 @@ SingleJob::SingleJob(const EditorContext &context, const QString &jobName, QWidg
     m_name->setObjectName(u"EditJobName"_s);
     m_schedule = new SchedulePanel(this);
     m_schedule->setObjectName(u"SchedulePanel"_s);
+    m_schedule->setClock(&m_context.clock);
     m_program = new QLineEdit(this);
     m_program->setObjectName(u"EditProgram"_s);
     auto *browse = button(tr("..."), u"ButtonBrowseProgram"_s, this,

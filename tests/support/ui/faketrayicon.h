@@ -30,6 +30,7 @@ public:
         return available;
     }
     void change(const QIcon &icon) override { icons.append(icon.cacheKey()); }
+    void setTip(const QString &text) override { tip = text; }
     void remove() override { shown = false; }
     void setContextMenu(QMenu *m) override { menu = m; }
 

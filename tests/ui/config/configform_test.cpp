@@ -46,7 +46,7 @@ const Edited edited[] = {
     {&settings::DaysToKeepInLog, u"30"}, {&settings::LogDebugInfo, u"1"},
     {&settings::ListStatus, u"0"}, {&settings::ListSchedule, u"0"},
     {&settings::ListProgram, u"0"}, {&settings::ListLastStart, u"0"},
-    {&settings::ListLastEnd, u"0"}, {&settings::ListLastStatus, u"0"},
+    {&settings::ListLastEnd, u"0"}, {&settings::ListLastStatus, u"0"}, {&settings::ListNextRun, u"0"},
     {&settings::UseMaximizePassword, u"1"}, {&settings::UseClosePassword, u"1"},
     {&settings::UseConfigPassword, u"1"}, {&settings::UseJobSecure, u"1"},
     {&settings::UseRecycleBin, u"0"}, {&settings::AllowMapi, u"1"},

@@ -7,6 +7,8 @@
 #include "ui/editors/editortext.h"
 #include "ui/editors/filterdlg.h"
 #include "ui/editors/jobrecord.h"
+#include "ui/editors/schedulepanel.h"
+#include "platform/datetimetext.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -307,6 +309,31 @@ TEST_F(SingleJobTest, ANewJobIsProposedForTheNextMinuteNeverAPastOne)
         EXPECT_EQ(dates->item(0)->text(), c.date);
         EXPECT_TRUE(child<QLineEdit>(editor.get(), "EditJobName")->isEnabled());
     }
+}
+
+// The line under the schedule follows the values as they are edited, before any save.
+TEST_F(SingleJobTest, TheNextLineShowsTheNextThreeStartsOfTheValuesBeingEdited)
+{
+    auto editor = open(); // 2026-12-10 14:05:09, proposed for 14:06 today
+    auto *next = child<QLabel>(editor.get(), "NextStarts");
+    const auto at = [](int day, int h, int m, int s = 0) -> QString {
+        return DateTimeText::date(QDate(2026, 12, day)) + u' ' + DateTimeText::longTime(QTime(h, m, s));
+    };
+    EXPECT_EQ(next->text(), EditorText::nextStarts({at(10, 14, 6)}));
+    click(editor.get(), "RadioEveryDay");
+    EXPECT_EQ(next->text(), EditorText::nextStarts({at(10, 14, 6), at(11, 14, 6), at(12, 14, 6)}));
+    child<QSpinBox>(editor.get(), "EditHour")->setValue(9);
+    child<QSpinBox>(editor.get(), "EditSec")->setValue(30);
+    EXPECT_EQ(next->text(), EditorText::nextStarts({at(11, 9, 6, 30), at(12, 9, 6, 30), at(13, 9, 6, 30)}));
+    click(editor.get(), "RadioTheseDays"); // no day chosen: never due
+    EXPECT_EQ(next->text(), EditorText::nextNone());
+    click(editor.get(), "CheckSat");
+    EXPECT_EQ(next->text(), EditorText::nextStarts({at(12, 9, 6, 30), at(19, 9, 6, 30), at(26, 9, 6, 30)}));
+    auto *panel = child<SchedulePanel>(editor.get(), "SchedulePanel");
+    panel->setCustomTime({3, 20, {}});
+    EXPECT_EQ(next->text(), EditorText::nextStarts({at(12, 0, 20), at(12, 0, 40), at(12, 1, 0)}));
+    panel->setCustomTime({-1, 0, {}});
+    EXPECT_EQ(next->text(), EditorText::nextOnDemand());
 }
 
 } // namespace

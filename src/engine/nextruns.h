@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#pragma once
+
+#include "engine/localtimeline.h"
+#include "engine/nextstart.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+struct EngineContext;
+class JobValues;
+class Schedule;
+class TimerLoop;
+
+// The next start of each job as the loop now holds it, for the job list's Next Run cells,
+// the tray and the mini window. The local clock's timeline is built once and shared.
+class NextRuns
+{
+public:
+    explicit NextRuns(EngineContext &context) : m_context(context) {}
+    void setLoop(const TimerLoop *loop) { m_loop = loop; }
+
+    NextStartState stateOf(const QString &key, const QString &jobName, bool hold, int jobType) const;
+
+    // From the job's stored values and schedule (a refresh), or from its queue entry
+    // (else the store) by its key alone.
+    std::optional<NextStart> of(const QString &key, const JobValues &job, const Schedule &stored);
+    std::optional<NextStart> of(const QString &key);
+
+    // The cell: date and time in the list's formats; empty for none.
+    static QString cell(const std::optional<NextStart> &start);
+
+    // The earliest next start among the jobs asked about since the last refresh, and its
+    // job's name.
+    struct First
+    {
+        QString job;
+        NextStart start;
+    };
+    std::optional<First> first() const;
+    // A refresh asks about every job again, with the queue and the clock as they stand
+    // at its start: looked up once, not once per job.
+    void beginRefresh();
+    void endRefresh();
+
+private:
+    const LocalTimeline &timeline(qint64 nowUtc);
+    void remember(const QString &key, const QString &name, const std::optional<NextStart> &start);
+
+    EngineContext &m_context;
+    const TimerLoop *m_loop = nullptr;
+    std::optional<LocalTimeline> m_timeline;
+    QHash<QString, First> m_known; // by upper-case key
+    // During a refresh: the queue's entries by upper-case key, and the moment.
+    std::optional<QHash<QString, int>> m_queueIndex;
+    std::optional<qint64> m_refreshNow;
+    int queueIndexOf(const QString &key) const;
+    qint64 now() const;
+};
