@@ -176,10 +176,19 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (t.logsWindowLines(categories))
         log(EngineText::passedStartTest(job));
 
+    JobRuns::Reason reason;
+    if (byRequest) {
+        reason.cause = e.causeJob.isEmpty() ? RunCause::RunNow : RunCause::FollowUp;
+    } else {
+        reason.cause = e.customKind == 4 ? RunCause::AfterStartUp : RunCause::Schedule;
+        const TickTime &at = late.value_or(t);
+        reason.due = at.now.addMSecs(-at.now.time().msec());
+    }
     const Prestart::Result prestart = m_prestart.CheckPrestart(Job { e.key, e.jobName });
     if (!prestart.passed) {
         if (categories.jobPrestarts)
             log(EngineText::prestartFailed(job));
+        m_runs.refused(index, reason);
         return;
     }
     if (categories.jobPrestarts)
@@ -190,7 +199,7 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (!byRequest)
         m_ruleStarts.note(e, late.value_or(t), m_startupMinutes);
     e.runState = QueueEntry::Active;
-    m_runs.start(index);
+    m_runs.start(index, reason);
 }
 
 bool TimerLoop::decideStart(int index, const TickTime &t)

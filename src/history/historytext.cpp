@@ -39,6 +39,19 @@ constexpr ResultName resultNames[] = {
 } // namespace
 
 const QString schedulerEnded = u"the scheduler ended"_s;
+
+QString mailOutcome(bool sent) { return sent ? u"sent"_s : u"not sent"_s; }
+
+QString terminatedAfter(int minutes)
+{
+    return u"after "_s + QString::number(minutes) + (minutes == 1 ? u" minute"_s : u" minutes"_s);
+}
+
+QString terminatedAt(int hour, int minute, int second)
+{
+    return u"at %1:%2:%3"_s.arg(hour, 2, 10, QChar(u'0')).arg(minute, 2, 10, QChar(u'0'))
+        .arg(second, 2, 10, QChar(u'0'));
+}
 const QByteArray diskFullLine = "[… output cut short: the disk is full …]\n"_ba;
 
 QString cause(RunCause cause)

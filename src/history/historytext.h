@@ -26,6 +26,12 @@ QString causeLine(RunCause cause, const QString &causeJob);
 // The detail of a run the scheduler did not see end.
 extern const QString schedulerEnded; // "the scheduler ended"
 
+// The mail's outcome of an e-mail job or of a run's notifications.
+QString mailOutcome(bool sent); // "sent", "not sent"
+// The rule that terminated a run: "after 5 minutes", "at 17:30:00".
+QString terminatedAfter(int minutes);
+QString terminatedAt(int hour, int minute, int second);
+
 // Said once on standard error and in the log when the history cannot be used.
 QString problemLine(const QString &path, const QString &why);
 

@@ -334,6 +334,7 @@ void MainForm::start(const QStringList &arguments)
     if (m_tray)
         m_tray->addTrayIcon();
     m_engine->readSettings();
+    m_engine->openHistory();
     readListSettings();
 
     const int startAs = m_engine->startAsWindow();
@@ -967,6 +968,7 @@ void MainForm::configure()
 void MainForm::reloadSettings()
 {
     m_engine->readSettings();
+    m_engine->openHistory();
     readListSettings();
     loadLog();
     applyGeneralFont();
