@@ -30,6 +30,7 @@ Engine::~Engine()
     // The runs' last records (mail canceled at quitting) go before the history closes.
     m_runs.quit();
     m_runs.setHistory(nullptr, nullptr);
+    m_builder.setHistory(nullptr);
     m_capture.reset();
     if (m_history)
         m_history->waitForIdle();
@@ -38,6 +39,7 @@ Engine::~Engine()
 void Engine::openHistory()
 {
     m_runs.setHistory(nullptr, nullptr);
+    m_builder.setHistory(nullptr);
     m_capture.reset();
     m_history = std::make_unique<RunHistory>(m_context.settings.text(settings::HistoryFile),
         m_context.store.registryPath(), [&log = m_context.log](const QString &line) { log.logMessage(line); });
@@ -45,6 +47,7 @@ void Engine::openHistory()
     m_capture = std::make_unique<OutputCapture>(
         [history](qint64 run, qint64, qint64 kept) { history->noteOutput(run, kept); });
     m_runs.setHistory(history, m_capture.get());
+    m_builder.setHistory(history);
 }
 
 void Engine::readSettings()

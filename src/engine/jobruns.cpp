@@ -128,11 +128,11 @@ QByteArray JobRuns::endCapture(const QString &key)
 void JobRuns::refused(int index, const Reason &reason)
 {
     QueueEntry &e = m_context.queue[index];
-    const QDateTime due = reason.due.isValid() ? reason.due : m_context.clock.now();
-    // The loop asks again at every tick of a moment; one row says it.
-    if (!m_history || (reason.due.isValid() && m_refusedAt.value(e.key) == due))
+    // The loop asks again at every tick of the minute; one row says it.
+    const qint64 minute = m_context.clock.now().toSecsSinceEpoch() / 60;
+    if (!m_history || m_refusedAt.value(e.key) == minute)
         return;
-    m_refusedAt.insert(e.key, due);
+    m_refusedAt.insert(e.key, minute);
     RunRecord run;
     run.jobKey = e.key;
     run.jobName = e.jobName;

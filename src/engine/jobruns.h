@@ -121,7 +121,7 @@ private:
     // By store key: the history row of the job's run going on, and its captured output.
     QHash<QString, qint64> m_historyRuns;
     QSet<qint64> m_capturing;
-    // By store key: the due moment of the last refused start, so a refusal repeated at
-    // every tick of the same moment is recorded once.
-    QHash<QString, QDateTime> m_refusedAt;
+    // By store key: the minute of the last refused start, so a refusal repeated at every
+    // tick of the minute is recorded once.
+    QHash<QString, qint64> m_refusedAt;
 };

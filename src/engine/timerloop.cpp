@@ -17,6 +17,8 @@
 #include "platform/datetimetext.h"
 #include "platform/processlauncher.h"
 
+#include <QTimeZone>
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -181,8 +183,11 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
         reason.cause = e.causeJob.isEmpty() ? RunCause::RunNow : RunCause::FollowUp;
     } else {
         reason.cause = e.customKind == 4 ? RunCause::AfterStartUp : RunCause::Schedule;
-        const TickTime &at = late.value_or(t);
-        reason.due = at.now.addMSecs(-at.now.time().msec());
+        // A fixed time is due at that time; the other rules at the second they held.
+        const QDateTime &at = late.value_or(t).now;
+        reason.due = e.customKind == 0
+            ? QDateTime(at.date(), QTime(e.hour, e.minute, e.second), at.timeZone())
+            : at.addMSecs(-at.time().msec());
     }
     const Prestart::Result prestart = m_prestart.CheckPrestart(Job { e.key, e.jobName });
     if (!prestart.passed) {
