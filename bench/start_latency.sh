@@ -40,8 +40,5 @@ for i in $(seq 0 $((JOBS - 1))); do
     fi
     awk -v s="$s" -v d="$due" 'BEGIN {printf "%.1f\n", (s - d) * 1000}' | tee -a "$TMP/latencies" | sed "s/^/job $i: /; s/$/ ms after its due second/"
 done
-sort -n "$TMP/latencies" | awk '{v[NR] = $1} END {
-    if (NR == 0) { print "no job started"; exit 1 }
-    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "jobs: %d  median: %.1f ms  max: %.1f ms\n", NR, m, v[NR] }'
+summarize jobs "no job started"
 echo "(includes the exec of /bin/date, which notes the time; load: $(cut -d' ' -f1-3 /proc/loadavg))"

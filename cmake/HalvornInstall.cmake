@@ -56,6 +56,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What the shared libraries do not reveal: the Qt platform plugins, the SVG icon engine,
-# xdg-email for the compose window and the services database for the SMTP port.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, xdg-utils, netbase, adwaita-icon-theme")
+# xdg-email for the compose window and the services database for the SMTP port. libsystemd0
+# is named too, so a package built without dpkg-shlibdeps still holds voltraned's service
+# protocol.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, xdg-utils, netbase, adwaita-icon-theme, libsystemd0")
 include(CPack)

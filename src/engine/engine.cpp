@@ -81,3 +81,11 @@ const Schedule &Engine::scheduleOf(const QString &key, const Schedule &stored) c
     const int index = m_queue.findKey(key);
     return index >= 0 && m_queue[index].inUse ? m_queue[index].schedule : stored;
 }
+
+std::optional<qint64> Engine::nextWake()
+{
+    const std::optional<qint64> wake = m_wakePlanner.nextWake();
+    if (wake)
+        m_loop.allowGap(*wake - m_context.clock.now().toMSecsSinceEpoch() + m_options.timerInterval);
+    return wake;
+}

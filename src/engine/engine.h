@@ -13,6 +13,7 @@
 #include "engine/queuebuilder.h"
 #include "engine/timerloop.h"
 #include "engine/timerqueue.h"
+#include "engine/wakeplanner.h"
 #include "log/logcategories.h"
 
 #include <QString>
@@ -111,6 +112,10 @@ public:
 
     // One firing of the timer.
     void tick() { m_loop.tick(); }
+    // When the next tick that can do anything is due (milliseconds since the epoch); none:
+    // at the normal interval. Asked right after a tick, by a timer that then sleeps until
+    // then; the decisions are those of ticking at every interval.
+    std::optional<qint64> nextWake();
     // The program is quitting (a signal, the window's close): mail still being sent is
     // canceled and recorded as failed, and nothing new starts.
     void quit() { m_runs.quit(); }
@@ -155,4 +160,5 @@ private:
     QueueBuilder m_builder;
     JobRuns m_runs;
     TimerLoop m_loop;
+    WakePlanner m_wakePlanner{m_context, m_loop, m_runs, m_nextRuns};
 };

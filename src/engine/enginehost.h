@@ -33,6 +33,8 @@ public:
     virtual void showMiniWindow() {}
     virtual void setMiniJobCount(const QString &) {}
     virtual void setMiniCaption(const QString &) {}
+    // Today's queue was built or grew: how many jobs it holds (a service manager's status).
+    virtual void setJobsToday(int /*count*/) {}
     // The tray icon's animation frame, 0 to 7.
     virtual void setTrayFrame(int /*frame*/) {}
 

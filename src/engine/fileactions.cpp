@@ -325,7 +325,7 @@ bool FileActions::DeleteOrCreateFiles(const Job &job, int jobType, bool useRecyc
     for (const QString &source : sources(job.key)) {
         if (jobType == Delete) {
             success = DeleteFileToBin(source, useRecycleBin);
-            m_log.logMessage(fileLine(job.name, source, success ? deleted : deletionFailed));
+            m_log.logMessage(fileLine(job.name, source, success ? deleted : deletionFailed), outcomeLevel(success));
         } else {
             // A wildcard name is a pattern, never a name to create; and only a regular
             // file is emptied, once open and known to be one.
@@ -336,7 +336,7 @@ bool FileActions::DeleteOrCreateFiles(const Job &job, int jobType, bool useRecyc
                 if (fd >= 0)
                     ::close(fd);
             }
-            m_log.logMessage(fileLine(job.name, source, success ? created : creationFailed));
+            m_log.logMessage(fileLine(job.name, source, success ? created : creationFailed), outcomeLevel(success));
         }
     }
     return success;
@@ -350,11 +350,11 @@ bool FileActions::CopyOrRenameFiles(const Job &job, const QString &target, int j
     for (const QString &source : sources(job.key)) {
         const QStringList files = matchingFiles(source);
         if (files.isEmpty()) {
-            m_log.logMessage(sourceNotFound(job.name));
+            m_log.logMessage(sourceNotFound(job.name), LogLevel::Failure);
             return false;
         }
         if (target.isEmpty()) {
-            m_log.logMessage(noTarget(job.name));
+            m_log.logMessage(noTarget(job.name), LogLevel::Failure);
             return false;
         }
         for (const QString &file : files) {
@@ -363,10 +363,10 @@ bool FileActions::CopyOrRenameFiles(const Job &job, const QString &target, int j
                     = target.endsWith(u'/') ? target + fileNamePart(file) : target;
                 m_host.showMessage(copyMessage(file, effective));
                 success = CopyFileContents(file, effective);
-                m_log.logMessage(fileLine(job.name, file, success ? copied : copyFailed));
+                m_log.logMessage(fileLine(job.name, file, success ? copied : copyFailed), outcomeLevel(success));
             } else {
                 success = moveFile(file, target);
-                m_log.logMessage(fileLine(job.name, file, success ? renamed : renameFailed));
+                m_log.logMessage(fileLine(job.name, file, success ? renamed : renameFailed), outcomeLevel(success));
             }
         }
     }

@@ -75,9 +75,14 @@ JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &buil
 // Mail still going ends while the runs it belongs to can still be recorded.
 JobRuns::~JobRuns() { quit(); }
 
-void JobRuns::log(const QString &line) { m_context.log.logMessage(line); }
+void JobRuns::log(const QString &line, LogLevel level) { m_context.log.logMessage(line, level); }
 
 void JobRuns::flushRecords() { m_records->flush(); }
+
+bool JobRuns::needsLooking() const
+{
+    return m_ending || m_records->hasWaiting() || m_mailActions->worker().outstanding() > 0;
+}
 
 void JobRuns::setHistory(RunHistory *history, OutputCapture *capture)
 {
@@ -299,7 +304,7 @@ void JobRuns::launch(int index)
             update.nextRun = next;
             m_context.host.updateJobRow(job.key, update);
         }
-        log(EngineText::failedToStart(job.name, commandLine));
+        log(EngineText::failedToStart(job.name, commandLine), LogLevel::Failure);
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
         endCapture(job.key);
@@ -371,7 +376,8 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         std::tie(success, reason) = m_evaluate(job.key, exitCode);
     if (categories.jobEnds)
         log(success ? EngineText::endedSuccessfully(job.name, exitCode)
-                    : EngineText::endedFailed(job.name, reason));
+                    : EngineText::endedFailed(job.name, reason),
+            outcomeLevel(success));
     const Stamp now(m_context.clock.now());
     m_records->record(job.key, {{u"sLastEndDate"_s, now.date}, {u"sLastEndTime"_s, now.time},
         {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
@@ -447,7 +453,7 @@ bool JobRuns::RunPostJobAction(const QString &job, int code, const QString &targ
             if (categories.jobStarts)
                 log(EngineText::invokedJob(job, target));
         } else {
-            log(EngineText::failedToInvokeJob(job, target));
+            log(EngineText::failedToInvokeJob(job, target), LogLevel::Failure);
         }
         return false;
     }
@@ -467,7 +473,7 @@ bool JobRuns::RunPostJobAction(const QString &job, int code, const QString &targ
         if (categories.jobStarts)
             log(EngineText::kickedOffProgram(job, target));
     } else {
-        log(EngineText::failedToKickOff(job, target));
+        log(EngineText::failedToKickOff(job, target), LogLevel::Failure);
         if (categories.debugInfo)
             log(EngineText::failedToStartReason(job, reason));
     }
@@ -501,7 +507,7 @@ void JobRuns::applyTermination(int index, const TickTime &t)
     const int level = m_context.store.readInteger(e.key, u"iTerminationLevel"_s, 0);
     if (m_context.launcher.terminate(*e.process)) {
         if (categories.jobEnds)
-            log(EngineText::scheduledTermination(e.jobName, level));
+            log(EngineText::scheduledTermination(e.jobName, level), LogLevel::Failure);
         if (categories.debugInfo)
             log(EngineText::forcedTermination(e.jobName, index));
         e.process.reset();
@@ -514,6 +520,6 @@ void JobRuns::applyTermination(int index, const TickTime &t)
             : HistoryText::terminatedAt(e.terminationHour, e.terminationMinute, e.terminationSecond);
         endRecord(e.key, end);
     } else {
-        log(EngineText::terminationFailed(e.jobName));
+        log(EngineText::terminationFailed(e.jobName), LogLevel::Failure);
     }
 }

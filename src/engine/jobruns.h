@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "log/loglevel.h"
 #include "engine/jobref.h"
 #include "history/runrecord.h"
 
@@ -77,6 +78,8 @@ public:
 
     // Set once a system job has ended the program: nothing more happens in it.
     bool hasEndedProgram() const { return m_ending; }
+    // Something a later tick must finish: an ended program, mail, records still to write.
+    bool needsLooking() const;
 
     // At every tick: the runs whose mail has been sent go on from where they waited.
     void takeMailResults();
@@ -93,7 +96,7 @@ private:
     void launch(int index);
     void endProgramRun(int index, int exitCode, std::optional<int> signal);
     void applyTermination(int index, const TickTime &t);
-    void log(const QString &line);
+    void log(const QString &line, LogLevel level = LogLevel::Info);
     // The history's side of a run; nothing without a history.
     void beginRecord(const QueueEntry &entry, const Reason &reason);
     void endRecord(const QString &key, RunEnd end);

@@ -64,7 +64,7 @@ TEmail MailActions::systemMail(const QString &command, bool composeAllowed) cons
     return mail;
 }
 
-void MailActions::log(const QString &line) { m_log.logMessage(line); }
+void MailActions::log(const QString &line, LogLevel level) { m_log.logMessage(line, level); }
 
 // The hourglass shows while any e-mail job is being sent, also when a send throws.
 void MailActions::setBusy(bool busy)
@@ -167,12 +167,14 @@ void MailActions::logOutcome(const EmailJob &mail, const Outcome &outcome)
             log(u"Debug, job: "_s + name + u" email failed: "_s + ActivityLog::printable(outcome.reason));
     }
     if (m_categories.emails)
-        log(u"Email job: "_s + name + (success ? u" (successful)"_s : u" (failed)"_s));
+        log(u"Email job: "_s + name + (success ? u" (successful)"_s : u" (failed)"_s),
+            outcomeLevel(success));
     // A failure is never silent, whatever the categories.
     if (!success)
         log(u"Email job: "_s + name + u" not sent"_s
             + (mail.recipients.isEmpty() ? QString() : u" to "_s + ActivityLog::printable(mail.recipients.join(u", "_s)))
-            + u": "_s + ActivityLog::printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason));
+            + u": "_s + ActivityLog::printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason),
+            LogLevel::Failure);
 }
 
 bool MailActions::SendEmailJob(const Job &job)
@@ -308,7 +310,8 @@ void MailActions::logOutcome(const Notification &n, const Outcome &outcome)
     const QString recipient = ActivityLog::printable(n.recipient);
     if (m_categories.emails)
         log(u"Auto "_s + via + u" email sent to: "_s + recipient
-            + (outcome.success ? u" (successful)"_s : u" (failed)"_s));
+            + (outcome.success ? u" (successful)"_s : u" (failed)"_s),
+            outcomeLevel(outcome.success));
     if (outcome.success)
         return;
     const QString reason = ActivityLog::printable(outcome.reason.isEmpty() ? u"the send reported a failure"_s : outcome.reason);
@@ -316,5 +319,5 @@ void MailActions::logOutcome(const Notification &n, const Outcome &outcome)
         log(u"Debug, "_s + via + u" notification to "_s + recipient + u" failed: "_s + reason);
     // A failure is never silent, whatever the categories.
     log((n.job.isEmpty() ? QString() : u"Job: "_s + ActivityLog::printable(n.job) + u" "_s) + via
-        + u" notification to "_s + recipient + u" not sent: "_s + reason);
+        + u" notification to "_s + recipient + u" not sent: "_s + reason, LogLevel::Failure);
 }

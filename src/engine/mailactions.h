@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "log/loglevel.h"
 #include "engine/jobactivity.h"
 #include "engine/mailworker.h"
 #include "mail/smtpprofile.h"
@@ -123,7 +124,7 @@ private:
         const QString &recipient);
     TEmail systemMail(const QString &command, bool composeAllowed) const;
     void setBusy(bool busy);
-    void log(const QString &line);
+    void log(const QString &line, LogLevel level = LogLevel::Info);
 
     JobStore &m_store;
     Settings &m_settings;

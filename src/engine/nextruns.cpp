@@ -15,37 +15,44 @@ using namespace Qt::StringLiterals;
 
 NextStartState NextRuns::stateOf(const QString &key, const QString &jobName, bool hold, int jobType) const
 {
+    if (const int index = queueIndexOf(key); index >= 0 && m_context.queue[index].inUse)
+        return stateOf(m_context.queue[index]);
     NextStartState state;
-    QString name = jobName;
-    const TimerQueue &queue = m_context.queue;
-    if (const int index = queueIndexOf(key); index >= 0 && queue[index].inUse) {
-        const QueueEntry &e = queue[index];
-        state.queued = true;
-        state.runState = e.runState;
-        state.waitCounter = e.waitCounter;
-        state.hold = e.hold;
-        state.jobType = e.jobType;
-        name = e.jobName;
-    } else {
-        state.queued = false;
-        state.hold = hold;
-        state.jobType = jobType;
-    }
-    if (m_loop) {
-        state.suspended = m_loop->isSuspended();
-        state.startupMinutes = m_loop->startupMinuteCount();
-        state.startedAfterStartup = m_loop->ruleStarts().startedAfterStartup(name);
-        state.ruleMinutes = m_loop->ruleStarts().minutesOf(name);
-        // Before the first tick (the list at start-up): that tick counts a change of minute
-        // at once, whatever the minute.
-        if (state.startupMinutes == 0) {
-            state.startupMinutes = 1;
-            ++state.waitCounter;
-            if (state.runState == QueueEntry::Complete)
-                state.runState = QueueEntry::Waiting;
-        }
-    }
+    state.queued = false;
+    state.hold = hold;
+    state.jobType = jobType;
+    addLoopState(state, jobName);
     return state;
+}
+
+NextStartState NextRuns::stateOf(const QueueEntry &e) const
+{
+    NextStartState state;
+    state.queued = true;
+    state.runState = e.runState;
+    state.waitCounter = e.waitCounter;
+    state.hold = e.hold;
+    state.jobType = e.jobType;
+    addLoopState(state, e.jobName);
+    return state;
+}
+
+void NextRuns::addLoopState(NextStartState &state, const QString &name) const
+{
+    if (!m_loop)
+        return;
+    state.suspended = m_loop->isSuspended();
+    state.startupMinutes = m_loop->startupMinuteCount();
+    state.startedAfterStartup = m_loop->ruleStarts().startedAfterStartup(name);
+    state.ruleMinutes = m_loop->ruleStarts().minutesOf(name);
+    // Before the first tick (the list at start-up): that tick counts a change of minute
+    // at once, whatever the minute.
+    if (state.startupMinutes == 0) {
+        state.startupMinutes = 1;
+        ++state.waitCounter;
+        if (state.runState == QueueEntry::Complete)
+            state.runState = QueueEntry::Waiting;
+    }
 }
 
 const LocalTimeline &NextRuns::timeline(qint64 nowUtc)

@@ -15,6 +15,7 @@ struct EngineContext;
 class JobValues;
 class Schedule;
 class TimerLoop;
+struct QueueEntry;
 
 // The next start of each job as the loop now holds it, for the job list's Next Run cells,
 // the tray and the mini window. The local clock's timeline is built once and shared.
@@ -25,6 +26,8 @@ public:
     void setLoop(const TimerLoop *loop) { m_loop = loop; }
 
     NextStartState stateOf(const QString &key, const QString &jobName, bool hold, int jobType) const;
+    // The same for one queue entry.
+    NextStartState stateOf(const QueueEntry &entry) const;
 
     // From the job's stored values and schedule (a refresh), or from its queue entry
     // (else the store) by its key alone.
@@ -49,6 +52,7 @@ public:
 
 private:
     const LocalTimeline &timeline(qint64 nowUtc);
+    void addLoopState(NextStartState &state, const QString &name) const;
     void remember(const QString &key, const QString &name, const std::optional<NextStart> &start);
 
     EngineContext &m_context;

@@ -56,7 +56,8 @@ Prestart::Result Prestart::CheckPrestart(const Job &job)
             const bool changed = QDir::setCurrent(dir);
             if (m_categories.jobPrestarts)
                 m_log.logMessage(changed ? EngineText::prestartDirChanged(job.name, dir)
-                                         : EngineText::prestartDirNotChanged(job.name, dir));
+                                         : EngineText::prestartDirNotChanged(job.name, dir),
+                    changed ? LogLevel::Info : LogLevel::Warning);
         }
     }
 

@@ -82,7 +82,7 @@ void QueueBuilder::startOfDay(StartOfDayKind kind, const QDateTime &now)
         // it is, and the next tick tries again.
         m_lastStartOfDayDay = previousDay;
         if (m_context.categories().debugInfo && !m_unreadKind)
-            m_context.log.logMessage(EngineText::startOfDayUnread());
+            m_context.log.logMessage(EngineText::startOfDayUnread(), LogLevel::Warning);
         m_unreadKind = kind;
         return;
     }
@@ -175,6 +175,7 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
         if (!queue.isFull())
             return false;
         host.showStatus(EngineText::queueFull());
+        host.setJobsToday(queue.count());
         return true;
     };
     queue.keepSurvivors();
@@ -197,6 +198,7 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
     if (host.isMiniWindowVisible())
         host.setMiniJobCount(EngineText::jobsToday(queue.count()));
     host.showStatus(EngineText::jobsInQueue(queue.count()));
+    host.setJobsToday(queue.count());
     m_dataVersion = m_context.store.changeCounter();
 }
 
@@ -277,5 +279,6 @@ bool QueueBuilder::appendOnRequest(const QString &key, const QString &name)
     queue.append();
     load(queue.count() - 1, key);
     queue[queue.count() - 1].runNow = true;
+    m_context.host.setJobsToday(queue.count());
     return true;
 }

@@ -29,6 +29,7 @@ public:
     void record(const QString &job, QList<Registry::Value> values);
     // Writes what waits, oldest first, until the store is busy again.
     void flush() { write(false); }
+    bool hasWaiting() const { return !m_waiting.empty(); }
 
 private:
     void write(bool wait);

@@ -121,7 +121,7 @@ bool SystemActions::exitWindowsEx(int flags)
     const bool accepted = m_session.request(action, (flags & ewxForce) != 0);
     // Which way a log-off took matters: a session manager lets programs save their work.
     if (const QString route = m_session.lastRoute(); !route.isEmpty())
-        m_log.logMessage(routeLine(route, accepted));
+        m_log.logMessage(routeLine(route, accepted), outcomeLevel(accepted));
     return accepted;
 }
 
@@ -158,7 +158,7 @@ bool SystemActions::ShutdownWindows(const Job &job, int activity, bool forceClos
             m_log.logMessage(secondaryUsed);
     }
 
-    m_log.logMessage(success ? shutdownSuccessful(job.name) : shutdownFailed(job.name));
+    m_log.logMessage(success ? shutdownSuccessful(job.name) : shutdownFailed(job.name), outcomeLevel(success));
     if (row->endsProgram)
         m_host.quit();
     return success;
@@ -190,6 +190,7 @@ bool SystemActions::TerminateProcessJob(const Job &job)
 
     const QString &suffix = forced ? forcedExit : normalExit;
     m_log.logMessage(success ? terminatedLine(job.name, name, suffix)
-                             : terminationFailedLine(job.name, name, suffix));
+                             : terminationFailedLine(job.name, name, suffix),
+        outcomeLevel(success));
     return success;
 }

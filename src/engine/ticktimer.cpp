@@ -13,8 +13,8 @@ constexpr int slackMs = 1;
 
 } // namespace
 
-TickTimer::TickTimer(std::function<int()> interval, std::function<void()> tick)
-    : m_interval(std::move(interval)), m_tick(std::move(tick))
+TickTimer::TickTimer(std::function<int()> interval, std::function<void()> tick, Wake wake)
+    : m_interval(std::move(interval)), m_tick(std::move(tick)), m_wake(std::move(wake))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -26,9 +26,23 @@ TickTimer::TickTimer(std::function<int()> interval, std::function<void()> tick)
 
 void TickTimer::start() { arm(); }
 
+void TickTimer::wakeNow() { m_timer.start(0); }
+
 void TickTimer::arm()
 {
-    m_timer.start(delayToNextTick(QDateTime::currentMSecsSinceEpoch(), m_interval()));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const int interval = m_interval();
+    qint64 delay = delayToNextTick(now, interval);
+    if (m_wake) {
+        if (const std::optional<qint64> at = m_wake())
+            delay = std::max(delay, delayToWake(now, *at, interval));
+    }
+    m_timer.start(std::chrono::milliseconds(delay));
+}
+
+qint64 TickTimer::delayToWake(qint64 msSinceEpoch, qint64 at, int interval)
+{
+    return at - 1 - msSinceEpoch + delayToNextTick(at - 1, interval);
 }
 
 int TickTimer::delayToNextTick(qint64 msSinceEpoch, int interval)

@@ -20,6 +20,7 @@
 #include <QTimeZone>
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +44,7 @@ TimerLoop::TimerLoop(EngineContext &context, QueueBuilder &builder, JobRuns &run
 {
 }
 
-void TimerLoop::log(const QString &line) { m_context.log.logMessage(line); }
+void TimerLoop::log(const QString &line, LogLevel level) { m_context.log.logMessage(line, level); }
 
 void TimerLoop::tick()
 {
@@ -62,7 +63,8 @@ void TimerLoop::tick()
         m_runs.flushRecords();
         // The tick's own time: every look at the local clock costs a check of the zone file.
         m_builder.startOfDay(StartOfDayKind::Automatic, t.now);
-        m_lateStarts.beginWalk(t, m_context.options.timerInterval);
+        const qint64 allowedGap = std::exchange(m_allowedGapMs, 0);
+        m_lateStarts.beginWalk(t, int(std::max<qint64>(m_context.options.timerInterval, allowedGap)));
         if (!m_suspended) {
             m_runs.takeMailResults();
             m_trayFrame = (m_trayFrame + 1) % 8;
@@ -72,10 +74,10 @@ void TimerLoop::tick()
         }
     } catch (const std::exception &error) {
         if (categories.debugInfo)
-            log(EngineText::actionError(QString(), QString::fromLocal8Bit(error.what())));
+            log(EngineText::actionError(QString(), QString::fromLocal8Bit(error.what())), LogLevel::Failure);
     } catch (...) {
         if (categories.debugInfo)
-            log(EngineText::actionError(QString(), u"unknown error"_s));
+            log(EngineText::actionError(QString(), u"unknown error"_s), LogLevel::Failure);
     }
 }
 
@@ -143,11 +145,11 @@ void TimerLoop::walk(const TickTime &t, bool minuteChanged)
             treat(i, t, minuteChanged);
         } catch (const std::exception &error) {
             if (m_context.categories().debugInfo)
-                log(EngineText::actionError(job, QString::fromLocal8Bit(error.what())));
+                log(EngineText::actionError(job, QString::fromLocal8Bit(error.what())), LogLevel::Failure);
             return;
         } catch (...) {
             if (m_context.categories().debugInfo)
-                log(EngineText::actionError(job, u"unknown error"_s));
+                log(EngineText::actionError(job, u"unknown error"_s), LogLevel::Failure);
             return;
         }
     }
@@ -192,7 +194,7 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     const Prestart::Result prestart = m_prestart.CheckPrestart(Job { e.key, e.jobName });
     if (!prestart.passed) {
         if (categories.jobPrestarts)
-            log(EngineText::prestartFailed(job));
+            log(EngineText::prestartFailed(job), LogLevel::Failure);
         m_runs.refused(index, reason);
         return;
     }
@@ -200,7 +202,7 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
         log(EngineText::prestartPassed(job));
 
     if (late && categories.jobStarts)
-        log(EngineText::startsLate(job, late->now.secsTo(t.now)));
+        log(EngineText::startsLate(job, late->now.secsTo(t.now)), LogLevel::Warning);
     if (!byRequest)
         m_ruleStarts.note(e, late.value_or(t), m_startupMinutes);
     e.runState = QueueEntry::Active;

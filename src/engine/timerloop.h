@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "log/loglevel.h"
 #include "engine/latestarts.h"
 #include "engine/rulestarts.h"
 
@@ -21,6 +22,9 @@ public:
     TimerLoop(EngineContext &context, QueueBuilder &builder, JobRuns &runs, Prestart &prestart);
 
     void tick();
+    // The next tick is planned this many milliseconds after the last: the seconds slept
+    // through were looked at in advance, so none of them counts as missed.
+    void allowGap(qint64 ms) { m_allowedGapMs = ms; }
 
     void suspendAll();
     void restartAll();
@@ -37,7 +41,7 @@ private:
     void walk(const TickTime &t, bool minuteChanged);
     void treat(int index, const TickTime &t, bool minuteChanged);
     bool decideStart(int index, const TickTime &t);
-    void log(const QString &line);
+    void log(const QString &line, LogLevel level = LogLevel::Info);
 
     EngineContext &m_context;
     QueueBuilder &m_builder;
@@ -51,6 +55,7 @@ private:
     bool m_busy = false;
     bool m_debugWindow = false;
     qint64 m_startupMinutes = 0;
+    qint64 m_allowedGapMs = 0;
     int m_lastSecond = 0;
     // No minute yet: the first tick counts a minute change, whatever the minute.
     int m_lastMinute = -1;

@@ -145,7 +145,7 @@ bool JobListFile::maySecureChange(SecureGate &gate, const QString &job, const QS
         return true;
     if (!gate.skipped.contains(job.toLower())) {
         gate.skipped.insert(job.toLower());
-        m_log.logMessage(secureSkippedLine(path, job));
+        m_log.logMessage(secureSkippedLine(path, job), LogLevel::Warning);
     }
     return false;
 }
@@ -252,7 +252,7 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
     if (document.find(header, JobListFormat::fileTypeKey) != JobListFormat::signature) {
         if (user)
             user->showMessage(notValidMessage);
-        m_log.logMessage(invalidFormatLine(path));
+        m_log.logMessage(invalidFormatLine(path), LogLevel::Failure);
         result.outcome = LoadOutcome::InvalidFormat;
         return result;
     }
@@ -268,7 +268,7 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
     if (jobs.isEmpty()) {
         if (user)
             user->showMessage(noJobDataMessage);
-        m_log.logMessage(noJobDataLine(path));
+        m_log.logMessage(noJobDataLine(path), LogLevel::Failure);
         result.outcome = LoadOutcome::NoJobData;
         return result;
     }
@@ -301,7 +301,7 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
     JobStore::Transaction batch(m_store);
     loadJobs(document, jobs, path, escaped, gate, &lines, result);
     if (!batch.commit()) {
-        m_log.logMessage(notLoadedLine(path));
+        m_log.logMessage(notLoadedLine(path), LogLevel::Failure);
         return {LoadOutcome::Stopped, 0, false};
     }
     for (const QString &line : std::as_const(lines))

@@ -56,13 +56,13 @@ void PreloadSettings::load(const QString &name)
     const QString path = ProgramFolder::resolve(name, m_programFolder);
     if (!QFileInfo(path).isFile()) {
         m_showMessage(messagePrefix + path + u" can not be found..."_s);
-        m_log.logMessage(linePrefix + path + u" not found"_s);
+        m_log.logMessage(linePrefix + path + u" not found"_s, LogLevel::Failure);
         return;
     }
     IniDocument document;
     if (!document.load(path)) {
         m_showMessage(messagePrefix + path + u" can not be read..."_s);
-        m_log.logMessage(linePrefix + path + u" read error!"_s);
+        m_log.logMessage(linePrefix + path + u" read error!"_s, LogLevel::Failure);
         return;
     }
 
@@ -95,7 +95,7 @@ void PreloadSettings::load(const QString &name)
     m_log.logMessage(
         linePrefix + path + u" loaded. "_s + QString::number(entries.size()) + u" lines"_s);
     for (int n = document.unnamedEntries(configSection); n > 0; --n)
-        m_log.logMessage(linePrefix + path + u": a value without a name was skipped"_s);
+        m_log.logMessage(linePrefix + path + u": a value without a name was skipped"_s, LogLevel::Warning);
 
     // Read only now, so that the file itself can ask to be deleted.
     if (!m_settings.boolean(settings::DeleteStartupFile))
@@ -103,5 +103,5 @@ void PreloadSettings::load(const QString &name)
     if (QFile::remove(path))
         m_log.logMessage(linePrefix + path + u" deleted"_s);
     else
-        m_log.logMessage(linePrefix + path + u" deletion error!"_s);
+        m_log.logMessage(linePrefix + path + u" deletion error!"_s, LogLevel::Warning);
 }

@@ -57,7 +57,16 @@ QString ActivityLog::printable(QString text)
 
 QString ActivityLog::logFilePath() { return m_settings.text(settings::LogFile); }
 
-void ActivityLog::logMessage(const QString &message)
+LogLevel ActivityLog::levelOf(const QString &message, LogLevel level)
+{
+    // Every line of the debug category begins with this word; failures among them are
+    // logged as failures by their callers.
+    if (level == LogLevel::Info && message.startsWith(u"Debug"))
+        return LogLevel::Debug;
+    return level;
+}
+
+void ActivityLog::logMessage(const QString &message, LogLevel level)
 {
     // The three values every line needs, in one look at the registry.
     static const QStringList names = {settings::LogFile.nameText(),
@@ -80,7 +89,8 @@ void ActivityLog::logMessage(const QString &message)
     // The screen's copy and the file's are stamped apart, each with the time it is made.
     if (m_sink) {
         stamp(m_clock.now());
-        m_sink->logLineAdded(composeLine(m_stampDate, m_stampTime, useSystemId, systemId, text));
+        m_sink->logLineAdded(composeLine(m_stampDate, m_stampTime, useSystemId, systemId, text),
+            levelOf(message, level));
     }
     stamp(m_clock.now());
     const QString line = composeLine(m_stampDate, m_stampTime, useSystemId, systemId, text);

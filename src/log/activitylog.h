@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "log/loglevel.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -27,7 +29,10 @@ public:
 
     // One line, whatever the text holds: control characters and line separators in it
     // show as "?", so no name or command line can add lines of its own.
-    void logMessage(const QString &message);
+    // The level travels to the sink only; the file's lines are the same at every level.
+    // Lines of the debug category count as debug lines whatever level they are given as
+    // information.
+    void logMessage(const QString &message, LogLevel level = LogLevel::Info);
 
     // `text` with every control character and line separator shown as "?".
     static QString printable(QString text);
@@ -35,6 +40,9 @@ public:
     // "<date> <time> [\"<id>\" ]<message>", the line without its line end.
     static QString composeLine(const QString &date, const QString &time, bool useSystemId,
         const QString &systemId, const QString &message);
+
+    // `level`, or Debug for an information line of the debug category.
+    static LogLevel levelOf(const QString &message, LogLevel level);
 
     // The log file named by the settings now.
     QString logFilePath();

@@ -122,7 +122,7 @@ LogPurge::Result LogPurge::purge(const Feedback &feedback)
 
     QString why;
     if (!copyWhole(logFile, backup, &why)) {
-        m_log.logMessage(backupFailedLine(backup, why));
+        m_log.logMessage(backupFailedLine(backup, why), LogLevel::Failure);
         return result;
     }
 
@@ -130,7 +130,8 @@ LogPurge::Result LogPurge::purge(const Feedback &feedback)
     QFile in(backup);
     QSaveFile out(logFile);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
-        m_log.logMessage(backupFailedLine(logFile, in.isOpen() ? out.errorString() : in.errorString()));
+        m_log.logMessage(backupFailedLine(logFile, in.isOpen() ? out.errorString() : in.errorString()),
+            LogLevel::Failure);
         return result;
     }
     const QDate today = m_clock.now().date();
@@ -166,12 +167,12 @@ LogPurge::Result LogPurge::purge(const Feedback &feedback)
     if (writeFailed) {
         // Nothing has replaced the log: it stands as it was.
         out.cancelWriting();
-        m_log.logMessage(backupFailedLine(logFile, out.errorString()));
+        m_log.logMessage(backupFailedLine(logFile, out.errorString()), LogLevel::Failure);
         return Result{};
     }
     in.close();
     if (!out.commit()) {
-        m_log.logMessage(backupFailedLine(logFile, out.errorString()));
+        m_log.logMessage(backupFailedLine(logFile, out.errorString()), LogLevel::Failure);
         return Result{};
     }
     if (feedback.showStatus)

@@ -252,6 +252,8 @@ LaunchResult PosixProcessLauncher::spawn(const LaunchRequest &request, State sta
     child.state = state;
     m_children.push_back(child);
     result.handle = ProcessHandle {child.id, pid};
+    if (m_startObserver)
+        m_startObserver(pid);
     return result;
 }
 

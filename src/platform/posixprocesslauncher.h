@@ -6,6 +6,7 @@
 #include "platform/processlauncher.h"
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 // Starts programs with fork and exec, each in a process group of its own, without a shell.
@@ -32,6 +33,9 @@ public:
     void release(const ProcessHandle &handle) override;
     void service() override;
 
+    // Told the process id of every program started, so its end can be watched for.
+    void setStartObserver(std::function<void(int pid)> observer) { m_startObserver = std::move(observer); }
+
     // Processes started and not yet reaped, supervised or not.
     int childCount() const { return int(m_children.size()); }
 
@@ -54,4 +58,5 @@ private:
     std::chrono::milliseconds m_gracePeriod;
     std::vector<Child> m_children;
     quint64 m_nextId = 1;
+    std::function<void(int pid)> m_startObserver;
 };

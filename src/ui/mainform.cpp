@@ -1031,7 +1031,7 @@ void MainForm::showWhatsThis(QWidget *button, int helpNumber)
 
 // ---- engine host
 
-void MainForm::logLineAdded(const QString &line)
+void MainForm::logLineAdded(const QString &line, LogLevel)
 {
     QPlainTextEdit *view = m_ui->RichEdit1;
     const QTextCursor cursor = view->textCursor();

@@ -113,7 +113,7 @@ public:
     void selectKey(const QString &key);
 
     // LogSink
-    void logLineAdded(const QString &line) override;
+    void logLineAdded(const QString &line, LogLevel level) override;
 
     // EngineHost
     void showStatus(const QString &text) override;

@@ -201,14 +201,18 @@ TEST(Voltraned, AJobAnotherProcessAddsStartsWithoutARestart)
     Daemon daemon;
     daemon.process.start(QStringLiteral(VOLTRANED), {});
     ASSERT_TRUE(daemon.readUntil("Halvorn startup procedure"));
-    // Due in a few seconds, by hour, minute and second: no dependence on the minute.
+    // Due in a few seconds, by hour, minute and second: no dependence on the minute. The job
+    // arrives whole, in one import: a sleeping scheduler wakes at the write and looks at once.
     const QDateTime due = QDateTime::currentDateTime().addSecs(3);
     const QString touched = profile.path(u"touched"_s);
-    for (const auto &[name, value] : {std::pair{u"sJobName"_s, u"Late"_s}, {u"iFrequency"_s, u"1"_s},
-             {u"iHour"_s, QString::number(due.time().hour())}, {u"iMin"_s, QString::number(due.time().minute())},
-             {u"iSec"_s, QString::number(std::max(due.time().second(), 1))},
-             {u"sProgram"_s, u"/usr/bin/touch"_s}, {u"sCommand Line"_s, touched}})
-        ASSERT_EQ(run(VOLTRANE_REG, {u"set"_s, u"Software\\Tarnwick\\Halvorn\\TimedJobs\\Late"_s, name, value}).status, 0);
+    const QString file = u"Halvorn registry export 1\n[Software\\Tarnwick\\Halvorn\\TimedJobs\\Late]\n"
+                         "sJobName=Late\niFrequency=1\niHour=%1\niMin=%2\niSec=%3\n"
+                         "sProgram=/usr/bin/touch\nsCommand Line=%4\n"_s
+                             .arg(due.time().hour())
+                             .arg(due.time().minute())
+                             .arg(std::max(due.time().second(), 1))
+                             .arg(touched);
+    ASSERT_EQ(run(VOLTRANE_REG, {u"import"_s, u"-"_s}, file.toUtf8()).status, 0);
     EXPECT_TRUE(daemon.readUntil("Job: Late started ok")) << daemon.out.constData();
     daemon.stop();
 }

@@ -11,6 +11,7 @@
 #include "store/settings.h"
 #include "support/fakeclock.h"
 #include "support/fakeprocesslauncher.h"
+#include "support/localzone.h"
 #include "support/schedulerfixture.h"
 #include "support/fakesessioncontrol.h"
 #include "engine/processlister.h"
@@ -99,7 +100,7 @@ TEST_F(EngineTest, StartOfDayLinesAndTheQueueCountTexts)
 struct MessageRecorder : LogSink
 {
     QStringList messages;
-    void logLineAdded(const QString &line) override { messages.append(line.section(u' ', 2)); }
+    void logLineAdded(const QString &line, LogLevel) override { messages.append(line.section(u' ', 2)); }
 };
 
 TEST_F(EngineTest, AStoreThatCannotBeReadAtStartOfDayKeepsTheQueueAndIsReadAgain)
@@ -719,9 +720,7 @@ TEST_F(EngineTest, ARebuildWithinTheMinuteStartsNoCompletedJobAgain)
 // starts in the first pass only.
 TEST_F(EngineTest, TheRepeatedHourOfDaylightSavingTimeStartsAFixedTimeOnce)
 {
-    const QByteArray oldTz = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    const LocalZone zone("Europe/Berlin");
     program(u"Night"_s, 2, 30, 0);
     program(u"Listed"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"2"_s}, {u"sCustomTime0"_s, u"02:45:00"_s}});
     // 2026-10-25: 03:00 CEST falls back to 02:00 CET.
@@ -738,11 +737,6 @@ TEST_F(EngineTest, TheRepeatedHourOfDaylightSavingTimeStartsAFixedTimeOnce)
     EXPECT_EQ(clock.now().time().hour(), 2); // the second pass has run through
     EXPECT_EQ(startsOf(u"Night"_s), 1);
     EXPECT_EQ(startsOf(u"Listed"_s), 1);
-    if (oldTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", oldTz);
-    tzset();
 }
 
 struct NoProcesses : ProcessLister
@@ -974,9 +968,7 @@ TEST_F(EngineTest, ARestartWithinTheDueMinuteStartsNothingTwice)
 // rebuild within a minute still starts it once.
 TEST_F(EngineTest, ListedMinutesRunInARepeatedOrReplayedHour)
 {
-    const QByteArray oldTz = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    const LocalZone zone("Europe/Berlin");
     program(u"Hourly"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"1"_s}, {u"sCustomTime0"_s, u"15"_s}});
     program(u"Night"_s, 2, 15, 0);
     program(u"Quarter"_s, 3, 15, 0);
@@ -1020,11 +1012,6 @@ TEST_F(EngineTest, ListedMinutesRunInARepeatedOrReplayedHour)
     }
     EXPECT_EQ(startsOf(u"Hourly"_s), 4);
     EXPECT_EQ(startsOf(u"Quarter"_s), 1);
-    if (oldTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", oldTz);
-    tzset();
 }
 
 // Another program holding the registry's write lock holds no start: the jobs due start

@@ -38,7 +38,7 @@ const QString job = u"Files"_s;
 struct MessageRecorder : LogSink
 {
     QStringList messages;
-    void logLineAdded(const QString &line) override { messages.append(line.section(u' ', 2)); }
+    void logLineAdded(const QString &line, LogLevel) override { messages.append(line.section(u' ', 2)); }
 };
 
 // A tmpfs of its own for a test: another file system, and a small one fills up.

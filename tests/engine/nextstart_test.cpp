@@ -5,6 +5,7 @@
 #include "engine/localtimeline.h"
 #include "engine/nextstart.h"
 #include "engine/schedule.h"
+#include "support/localzone.h"
 #include "support/schedulerfixture.h"
 
 #include <QTimeZone>
@@ -17,28 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The process's local zone for the life of the object.
-class LocalZone
-{
-public:
-    explicit LocalZone(const char *zone) : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_old.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
 
 QString wallText(const NextStart &start)
 {

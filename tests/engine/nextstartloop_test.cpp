@@ -5,9 +5,12 @@
 #include "engine/localtimeline.h"
 #include "engine/nextstart.h"
 #include "engine/schedule.h"
+#include "engine/ticktimer.h"
+#include "support/localzone.h"
 #include "support/schedulerfixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -21,27 +24,6 @@ using namespace Qt::StringLiterals;
 // that second, and no start predicted that the loop did not make.
 
 namespace {
-
-class LocalZone
-{
-public:
-    explicit LocalZone(const QByteArray &zone) : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_old.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
 
 // Thousands of runs are recorded: the registry in memory where there is such a folder.
 QString memoryFolder()
@@ -300,6 +282,106 @@ TEST_F(NextStartAgainstTheLoop, EveryStartIsPredictedAtItsSecondInFourZones)
         runZone(zone, seed += 1000, false, true);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     EXPECT_GT(checkedStarts, 1000);
+}
+
+// A scheduler that sleeps until its engine's next wake makes the same starts at the same
+// ticks, and writes the same log, as one that ticks every 250 ms. Programs run for a while,
+// so entries are active, complete and waiting again in turn.
+class SleepingAgainstTheLoop : public EngineFixture
+{
+protected:
+    SleepingAgainstTheLoop() : EngineFixture(QDateTime(QDate(2028, 1, 1), QTime(0, 0)), memoryFolder()) {}
+
+    static constexpr int interval = 250;
+
+    struct Run
+    {
+        QStringList starts; // "ms job"
+        QString log;
+        int ticks = 0;
+    };
+
+    Run run(const Window &w, const QList<JobSpec> &jobs, bool sleeping)
+    {
+        Run result;
+        engine.reset();
+        EXPECT_TRUE(store.eraseAllJobs());
+        for (const JobSpec &j : jobs)
+            for (const auto &[name, value] : j.values)
+                EXPECT_TRUE(store.writeString(j.name, name, value));
+        QFile::remove(profile.path(u"test.log"_s));
+        const qint64 first = w.start.toMSecsSinceEpoch();
+        const qint64 last = w.end.toMSecsSinceEpoch();
+        clock.set(QDateTime::fromMSecsSinceEpoch(first + 1));
+        startEngine(Engine::StartOfDayKind::StartUp, [](const QString &) { return qint64(1) << 40; });
+        qsizetype seen = launcher.processes().size();
+        QList<QPair<qint64, ProcessHandle>> ends; // a program ends on a second's first tick
+        qint64 now = first + 1;
+        while (now < last) {
+            clock.set(QDateTime::fromMSecsSinceEpoch(now));
+            for (qsizetype i = 0; i < ends.size();) {
+                if (ends[i].first <= now) {
+                    launcher.finish(ends[i].second, 0);
+                    ends.removeAt(i);
+                } else {
+                    ++i;
+                }
+            }
+            engine->tick();
+            ++result.ticks;
+            for (; seen < launcher.processes().size(); ++seen) {
+                const auto &p = launcher.processes()[seen];
+                const QString name = p.request.arguments.value(0).mid(10);
+                result.starts.append(QString::number(now) + u' ' + name);
+                const int runSeconds = int(qHash(name) % 150);
+                ends.append({(now / 1000 + runSeconds) * 1000 + 1, p.handle});
+            }
+            qint64 next = now + TickTimer::delayToNextTick(now, interval);
+            if (sleeping) {
+                if (const std::optional<qint64> wake = engine->nextWake())
+                    next = std::max(next, now + TickTimer::delayToWake(now, *wake, interval));
+                for (const auto &end : std::as_const(ends))
+                    next = std::min(next, end.first);
+            }
+            now = next;
+            host.clocks.clear();
+            host.trayFrames.clear();
+            host.statuses.clear();
+            host.rowUpdates.clear();
+        }
+        engine.reset();
+        QFile f(profile.path(u"test.log"_s));
+        if (f.open(QIODevice::ReadOnly))
+            result.log = QString::fromUtf8(f.readAll());
+        return result;
+    }
+};
+
+TEST_F(SleepingAgainstTheLoop, StartsTheSameJobsAtTheSameTicksAndLogsTheSame)
+{
+    const LocalZone local("Europe/Berlin");
+    const Window windows[] = {
+        window(QDate(2028, 3, 26), QTime(1, 0, 30), 0, QTime(3, 30)), // spring forward
+        window(QDate(2028, 10, 29), QTime(1, 30), 0, QTime(3, 30)), // the repeated hour
+        window(QDate(2028, 2, 28), QTime(23, 0, 30), 1, QTime(1, 0)), // Start of Day, a leap day
+    };
+    quint32 seed = 20261214;
+    int starts = 0;
+    qint64 ticks = 0;
+    qint64 sleepingTicks = 0;
+    for (const Window &w : windows) {
+        const QList<JobSpec> jobs = Generator(seed++, w, true, profile.root()).jobs(40);
+        const Run loop = run(w, jobs, false);
+        const Run sleeping = run(w, jobs, true);
+        EXPECT_EQ(sleeping.starts.join(u'\n').toStdString(), loop.starts.join(u'\n').toStdString()) << w.start.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(sleeping.log.toStdString(), loop.log.toStdString()) << w.start.toString(Qt::ISODate).toStdString();
+        starts += int(loop.starts.size());
+        ticks += loop.ticks;
+        sleepingTicks += sleeping.ticks;
+    }
+    EXPECT_GT(starts, 50);
+    // It does sleep: most of the loop's ticks are never made.
+    EXPECT_LT(sleepingTicks * 4, ticks);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ const QString secondary = u"ExitWindowsEx failed, secondary exitwindows used..."
 struct MessageRecorder : LogSink
 {
     QStringList messages;
-    void logLineAdded(const QString &line) override { messages.append(line.section(u' ', 2)); }
+    void logLineAdded(const QString &line, LogLevel) override { messages.append(line.section(u' ', 2)); }
 };
 
 // The process list the test decides on.

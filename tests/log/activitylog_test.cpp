@@ -24,7 +24,12 @@ namespace {
 struct RecordingSink : LogSink
 {
     QStringList lines;
-    void logLineAdded(const QString &line) override { lines.append(line); }
+    QList<LogLevel> levels;
+    void logLineAdded(const QString &line, LogLevel level) override
+    {
+        lines.append(line);
+        levels.append(level);
+    }
 };
 
 class ActivityLogTest : public ::testing::Test
@@ -64,6 +69,20 @@ TEST_F(ActivityLogTest, FirstLineCreatesTheDefaultFileAndItsFolder)
     EXPECT_EQ(QFileInfo(path).permissions() & 0x0FFF /* user, group, other */, QFile::ReadUser | QFile::WriteUser);
     EXPECT_EQ(QFileInfo(profile.path(u"state/halvorn"_s)).permissions() & 0x0FFF /* user, group, other */,
         QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+// The sink learns each line's level; the file's lines look the same at every level.
+TEST_F(ActivityLogTest, LevelsReachTheSinkAndNotTheFile)
+{
+    log.logMessage(u"Job: Backup failed, exit code: 4"_s, LogLevel::Failure);
+    log.logMessage(u"Job: Backup starts 70 s late"_s, LogLevel::Warning);
+    log.logMessage(u"Job: Backup started ok"_s);
+    log.logMessage(u"Debug, job: Backup: job inactive, testing to start"_s);
+    log.logMessage(u"Debug, job: Backup: error during the run"_s, LogLevel::Failure);
+    log.logMessage(u"Debugger started"_s, LogLevel::Warning);
+    EXPECT_EQ(sink.levels, (QList<LogLevel>{LogLevel::Failure, LogLevel::Warning, LogLevel::Info,
+                               LogLevel::Debug, LogLevel::Failure, LogLevel::Warning}));
+    EXPECT_TRUE(fileContents(settings.text(settings::LogFile)).startsWith("2026-12-10 14:05:09 Job: Backup failed"));
 }
 
 TEST_F(ActivityLogTest, SystemIdForm)

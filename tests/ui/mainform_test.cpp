@@ -706,18 +706,18 @@ TEST_F(MainFormTest, AppendingALongLogLineKeepsTheLogScrolledWhereTheUserLeftIt)
     QScrollBar *sideways = view->horizontalScrollBar();
     // Lines come while the Scheduler page shows; the Log page then opens at their dates.
     form->showOnPage(false);
-    form->logLineAdded(u"12/13/2026 05:00:00 "_s + QString(400, u'x'));
-    form->logLineAdded(u"12/13/2026 05:00:01 "_s + QString(300, u'z'));
+    form->logLineAdded(u"12/13/2026 05:00:00 "_s + QString(400, u'x'), LogLevel::Info);
+    form->logLineAdded(u"12/13/2026 05:00:01 "_s + QString(300, u'z'), LogLevel::Info);
     form->showOnPage(true);
     QTest::qWait(50);
     ASSERT_GT(sideways->maximum(), 0);
     EXPECT_EQ(sideways->value(), 0);
     // Appending while it shows keeps the position too, also one the user chose.
-    form->logLineAdded(u"12/13/2026 05:00:02 "_s + QString(500, u'y'));
+    form->logLineAdded(u"12/13/2026 05:00:02 "_s + QString(500, u'y'), LogLevel::Info);
     QTest::qWait(50);
     EXPECT_EQ(sideways->value(), 0);
     sideways->setValue(40);
-    form->logLineAdded(u"12/13/2026 05:00:03 "_s + QString(500, u'w'));
+    form->logLineAdded(u"12/13/2026 05:00:03 "_s + QString(500, u'w'), LogLevel::Info);
     form->showOnPage(false);
     form->showOnPage(true);
     QTest::qWait(50);

@@ -3,6 +3,9 @@
 
 #include "consolehost.h"
 
+#include "engine/enginetext.h"
+#include "platform/systemdservice.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -10,14 +13,22 @@
 const QString ConsoleHost::statusPrefix = QStringLiteral("Status: ");
 const QString ConsoleHost::messagePrefix = QStringLiteral("Message: ");
 
-void ConsoleHost::print(const QString &text)
+ConsoleHost::ConsoleHost(SystemdService &service)
+    : m_service(service), m_journal(SystemdService::outputIsJournal())
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
+}
+
+void ConsoleHost::print(const QString &text, LogLevel level)
+{
+    QByteArray bytes = text.toUtf8() + '\n';
+    // The journal reads "<N>" at a line's start as the line's priority and strips it.
+    if (m_journal)
+        bytes.prepend('<' + QByteArray::number(int(level)) + '>');
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
-void ConsoleHost::logLineAdded(const QString &line) { print(line); }
+void ConsoleHost::logLineAdded(const QString &line, LogLevel level) { print(line, level); }
 
 void ConsoleHost::showStatus(const QString &text)
 {
@@ -29,6 +40,8 @@ void ConsoleHost::showStatus(const QString &text)
 }
 
 void ConsoleHost::showMessage(const QString &text) { print(messagePrefix + text); }
+
+void ConsoleHost::setJobsToday(int count) { m_service.setStatus(EngineText::jobsToday(count)); }
 
 void ConsoleHost::processPendingEvents() { QCoreApplication::processEvents(); }
 

@@ -8,23 +8,32 @@
 
 #include <QString>
 
+class SystemdService;
+
 // The engine's host without a desktop: log lines, status texts and messages go to
-// standard output; windows, rows and the tray have no counterpart.
+// standard output; windows, rows and the tray have no counterpart. When standard output
+// is the journal each line starts with its syslog priority; under systemd today's job
+// count is the service's status.
 class ConsoleHost final : public EngineHost, public LogSink
 {
 public:
     static const QString statusPrefix;
     static const QString messagePrefix;
 
-    void logLineAdded(const QString &line) override;
+    explicit ConsoleHost(SystemdService &service);
+
+    void logLineAdded(const QString &line, LogLevel level) override;
 
     void showStatus(const QString &text) override;
     void showMessage(const QString &text) override;
+    void setJobsToday(int count) override;
     void processPendingEvents() override;
     void quit() override;
 
 private:
-    void print(const QString &text);
+    void print(const QString &text, LogLevel level = LogLevel::Info);
 
+    SystemdService &m_service;
+    const bool m_journal;
     QString m_lastStatus;
 };

@@ -3,7 +3,8 @@
 
 // voltraned: the scheduler without a desktop. Runs the engine on its timer, echoes every
 // log line to standard output, ends on SIGTERM or SIGINT and leaves running programs running;
-// SIGHUP reads the settings and the job list again.
+// SIGHUP reads the settings and the job list again. Under systemd it reports its readiness,
+// status and stop, and keeps the watchdog fed from its event loop.
 
 #include "consolehost.h"
 #include "engine/engine.h"
@@ -13,13 +14,17 @@
 #include "interchange/startupjoblist.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
+#include "platform/clockjumpwatcher.h"
 #include "platform/diskspace.h"
 #include "platform/instancelock.h"
 #include "platform/logindsessioncontrol.h"
 #include "platform/posixprocesslauncher.h"
+#include "platform/processendwatcher.h"
 #include "platform/programoptions.h"
 #include "platform/registry.h"
+#include "platform/registrywatcher.h"
 #include "platform/signalwatcher.h"
+#include "platform/systemdservice.h"
 #include "store/jobstore.h"
 #include "store/settings.h"
 
@@ -68,7 +73,8 @@ int main(int argc, char *argv[])
     Settings settings(registry);
     JobStore store(registry);
     SystemClock clock;
-    ConsoleHost host;
+    SystemdService service;
+    ConsoleHost host(service);
     ActivityLog log(settings, clock);
     log.setSink(&host);
     PosixProcessLauncher launcher;
@@ -88,16 +94,28 @@ int main(int argc, char *argv[])
     if (startupJobs.run())
         engine.refreshJobList();
     engine.setFirstShow(false);
+    service.ready();
 
     // Mail still being sent ends at once, recorded as failed; nothing new starts.
-    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&engine] {
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&engine, &service] {
+        service.stopping();
         engine.quit();
         QCoreApplication::quit();
     });
-    QObject::connect(&watcher, &SignalWatcher::reloadRequested, &app,
-        [&engine] { engine.reloadSettingsAndRefresh(); });
-
-    TickTimer timer([&engine] { return engine.timerInterval(); }, [&engine] { engine.tick(); });
+    // The engine looks when something can happen and sleeps in between; these wake it at once.
+    TickTimer timer([&engine] { return engine.timerInterval(); }, [&engine] { engine.tick(); },
+        [&engine] { return engine.nextWake(); });
+    QObject::connect(&watcher, &SignalWatcher::reloadRequested, &app, [&engine, &timer] {
+        engine.reloadSettingsAndRefresh();
+        timer.wakeNow();
+    });
+    ProcessEndWatcher ends;
+    launcher.setStartObserver([&ends](int pid) { ends.watch(pid); });
+    QObject::connect(&ends, &ProcessEndWatcher::processEnded, &app, [&timer] { timer.wakeNow(); });
+    RegistryWatcher registryWatcher(registry.path());
+    QObject::connect(&registryWatcher, &RegistryWatcher::changed, &app, [&timer] { timer.wakeNow(); });
+    ClockJumpWatcher clockJumps;
+    QObject::connect(&clockJumps, &ClockJumpWatcher::clockSet, &app, [&timer] { timer.wakeNow(); });
     timer.start();
 
     return app.exec();
