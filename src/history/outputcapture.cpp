@@ -125,13 +125,15 @@ int OutputCapture::activeRuns()
 bool OutputCapture::drain(Run &run)
 {
     static thread_local QByteArray buffer(readChunk, Qt::Uninitialized);
-    for (;;) {
+    // A pipe that keeps filling is left for the next round after a few full reads, so other
+    // runs get a turn and a program's end is never held up by its children's flood.
+    for (int full = 0; full < 4;) {
         const ssize_t got = ::read(run.fd, buffer.data(), buffer.size());
         if (got > 0) {
             run.output->append(buffer.constData(), got);
-            // A pipe that keeps filling is left for the next round so others get a turn.
             if (got < buffer.size())
                 return true;
+            ++full;
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -140,6 +142,7 @@ bool OutputCapture::drain(Run &run)
             return true;
         return false; // end of the pipe, or an error that will not go away
     }
+    return true;
 }
 
 void OutputCapture::finish(std::map<qint64, std::unique_ptr<Run>>::iterator it)
