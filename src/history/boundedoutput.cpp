@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +74,30 @@ void BoundedOutput::append(const char *data, qint64 size)
         return;
     }
     m_dirty = true;
+}
+
+qint64 BoundedOutput::readFrom(int fd, char *scratch, qint64 scratchSize, qint64 &asked)
+{
+    const qint64 capacity = tailCapacity();
+    // Past the limit the file is rewritten from memory, so new bytes need only the ring.
+    if (m_received <= m_limit || m_ring.size() != capacity) {
+        asked = scratchSize;
+        const ssize_t got = ::read(fd, scratch, size_t(scratchSize));
+        if (got > 0)
+            append(scratch, got);
+        return got;
+    }
+    iovec parts[2] = {{m_ring.data() + m_ringWrite, size_t(capacity - m_ringWrite)},
+        {m_ring.data(), size_t(m_ringWrite)}};
+    asked = capacity;
+    const ssize_t got = ::readv(fd, parts, m_ringWrite > 0 ? 2 : 1);
+    if (got > 0) {
+        m_received += got;
+        m_ringWrite = (m_ringWrite + got) % capacity;
+        m_ringFill = std::min(capacity, m_ringFill + got);
+        m_dirty = true;
+    }
+    return got;
 }
 
 void BoundedOutput::flush()

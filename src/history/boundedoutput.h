@@ -31,6 +31,10 @@ public:
     static int createFile(const QString &path);
 
     void append(const char *data, qint64 size);
+    // One read(2) of `fd`: into `scratch` and append()ed, or, once only the newest bytes are
+    // kept, straight into the ring, which spares a copy of every byte of a flood. Returns
+    // what read(2) returned (errno as it left it); `asked` is how much it asked for.
+    qint64 readFrom(int fd, char *scratch, qint64 scratchSize, qint64 &asked);
     // Brings the file up to what is in memory. Cheap when nothing changed.
     void flush();
 

@@ -21,7 +21,7 @@ using SteadyClock = std::chrono::steady_clock;
 // A large pipe lets a fast writer go on while the reader is elsewhere; the system may
 // refuse the size, and the default pipe then does.
 constexpr int pipeSize = 1024 * 1024;
-constexpr qsizetype readChunk = pipeSize;
+constexpr qsizetype readChunk = 128 * 1024;
 
 } // namespace
 
@@ -128,10 +128,10 @@ bool OutputCapture::drain(Run &run)
     // A pipe that keeps filling is left for the next round after a few full reads, so other
     // runs get a turn and a program's end is never held up by its children's flood.
     for (int full = 0; full < 4;) {
-        const ssize_t got = ::read(run.fd, buffer.data(), buffer.size());
+        qint64 asked = 0;
+        const qint64 got = run.output->readFrom(run.fd, buffer.data(), buffer.size(), asked);
         if (got > 0) {
-            run.output->append(buffer.constData(), got);
-            if (got < buffer.size())
+            if (got < asked)
                 return true;
             ++full;
             continue;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -84,6 +86,31 @@ TEST_F(BoundedOutputTest, PastTheLimitKeepsHeadMarkerAndNewestTail)
         const qint64 tail = kept.size() - markerEnd;
         EXPECT_EQ(marker, "\n" + HistoryText::omittedLine(c.size - head - tail));
         EXPECT_EQ(kept.mid(markerEnd), data.right(tail));
+    }
+}
+
+// Read straight from a descriptor (into the ring once past the limit) the same bytes are kept
+// as appended.
+TEST_F(BoundedOutputTest, ReadingFromADescriptorKeepsWhatAppendingKeeps)
+{
+    const qint64 limit = 256 * 1024;
+    const QString source = profile.path(u"source"_s);
+    for (const qint64 size : {limit, limit + 1, 5 * limit + 333}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = pattern(size, 7);
+        const QByteArray appended = capture(data, limit);
+        writeFile(source, data);
+        const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        BoundedOutput out(BoundedOutput::createFile(file), limit);
+        QByteArray scratch(10000, Qt::Uninitialized);
+        qint64 asked = 0;
+        while (out.readFrom(fd, scratch.data(), scratch.size(), asked) > 0)
+            EXPECT_GT(asked, 0);
+        ::close(fd);
+        out.flush();
+        EXPECT_EQ(out.received(), size);
+        EXPECT_EQ(readFile(file), appended);
     }
 }
 
