@@ -22,6 +22,7 @@ class CaptionDelegate;
 class Clock;
 class DesktopNotifier;
 class Engine;
+class HistoryForm;
 class JobEditorFactory;
 class JobStore;
 class ProcessLauncher;
@@ -102,6 +103,9 @@ public:
     // unless a test replaces it.
     void setJobTypeChooser(std::function<int(QWidget *parent)> chooser) { m_chooseType = std::move(chooser); }
 
+    // The History window once opened, else null.
+    HistoryForm *historyWindow() const { return m_history; }
+
     // "&Open" and "&Exit": the window's popup menu, also the tray icon's menu.
     QMenu *popupMenu() const { return m_popup; }
 
@@ -157,6 +161,10 @@ public slots:
     void holdJob();
     void restartJob();
     void runJobNow();
+    void showHistory();
+    // The History window at the run `id` of the job stored under `key` (a notice's "Show
+    // output"), the main window brought back first.
+    void showRun(const QString &key, qint64 id);
     void suspendAll();
     void restartAll();
     void forceStartOfDay();
@@ -217,6 +225,8 @@ private:
     void openEditor(const QString &key, int jobType, bool isNew);
     QString firstSelectedKey() const;
     QString captionOf(const QString &key) const;
+    // The History window at the job's runs (every job's for an empty key), at `run` if there.
+    void openHistory(const QString &key, qint64 run);
 
     Services m_services;
     std::unique_ptr<Ui::MainForm> m_ui;
@@ -230,6 +240,7 @@ private:
     QList<QAction *> m_rowActions;
     std::unique_ptr<TickTimer> m_ticks;
     QTimer m_wizardTimer;
+    HistoryForm *m_history = nullptr; // made at first use, kept for the next
 
     JobEditorFactory *m_editors = nullptr;
     PasswordGuard *m_guard = nullptr;

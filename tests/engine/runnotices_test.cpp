@@ -2,8 +2,13 @@
 // Copyright (c) 2026 The Halvorn developers
 
 #include "engine/runnotices.h"
+#include "platform/posixprocesslauncher.h"
 #include "platform/desktopnotifier.h"
 #include "support/schedulerfixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +197,39 @@ TEST(RunNoticesOutput, TheLastLineIsTheLastThatIsNotBlank)
     const QString longLine = RunNotices::lastLine(QByteArray(500, 'x'));
     EXPECT_EQ(longLine.size(), 200);
     EXPECT_TRUE(longLine.endsWith(QChar(0x2026)));
+}
+
+// A real program, so its output goes through the capture into the history.
+TEST_F(RunNoticesTest, AFailedRunsNoticeCarriesItsLastOutputLineAndTheRunToShow)
+{
+    settings.setText(settings::HistoryFile, profile.path(u"history.db"_s));
+    program(u"Out"_s, 0, {{u"sProgram"_s, u"/bin/sh"_s},
+        {u"sCommand Line"_s, u"-c 'echo copying; echo \"rsync: <host> refused\" >&2; echo; exit 4'"_s}});
+    PosixProcessLauncher real;
+    Engine::Services services{store, settings, log, clock, real, host,
+        [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }};
+    services.notifier = &desk;
+    engine = std::make_unique<Engine>(services);
+    engine->readSettings();
+    engine->openHistory();
+    engine->startOfDay(Engine::StartOfDayKind::StartUp);
+    engine->setFirstShow(false);
+    engine->notices().setOutputAction(true);
+    runUntil(at(10, 0, 0));
+    QDeadlineTimer deadline(20000);
+    while (desk.shown.isEmpty() && !deadline.hasExpired()) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+        engine->tick();
+    }
+    ASSERT_EQ(desk.shown.size(), 1);
+    const DesktopNotice &n = desk.shown[0];
+    EXPECT_EQ(n.summary, u"Out failed"_s);
+    EXPECT_EQ(n.body, u"exit code: 4\nrsync: <host> refused"_s);
+    EXPECT_EQ(n.actionLabel, u"Show output"_s);
+    qint64 run = 0;
+    QString key;
+    ASSERT_TRUE(RunNotices::parseActionData(n.actionData, &run, &key));
+    EXPECT_GT(run, 0);
+    EXPECT_EQ(key, u"Out"_s);
 }

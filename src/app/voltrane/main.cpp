@@ -110,6 +110,13 @@ int main(int argc, char *argv[])
         [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes,
         &notifier});
     notifier.setProblemSink([&window](const QString &why) { window.engine().notices().serviceProblem(why); });
+    window.engine().notices().setOutputAction(true);
+    notifier.setActionHandler([&window](const QString &data) {
+        qint64 run = 0;
+        QString key;
+        if (RunNotices::parseActionData(data, &run, &key))
+            window.showRun(key, run);
+    });
     EditorFactory editors({store, settings, clock});
     window.setEditorFactory(&editors);
 
