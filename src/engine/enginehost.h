@@ -35,6 +35,9 @@ public:
     virtual void setMiniCaption(const QString &) {}
     // Today's queue was built or grew: how many jobs it holds (a service manager's status).
     virtual void setJobsToday(int /*count*/) {}
+    // The earliest next start of today's queue and its job (empty: none), for a host
+    // without rows; `when` is the time, with the date when it is not today.
+    virtual void setFirstStart(const QString & /*job*/, const QString & /*when*/) {}
     // The tray icon's animation frame, 0 to 7.
     virtual void setTrayFrame(int /*frame*/) {}
 

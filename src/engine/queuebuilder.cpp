@@ -151,11 +151,11 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
     TimerQueue &queue = m_context.queue;
     EngineHost &host = m_context.host;
     // Entries kept running through the rebuild may have filled the queue already.
-    const auto stopsFull = [&queue, &host] {
+    const auto stopsFull = [this, &queue, &host] {
         if (!queue.isFull())
             return false;
         host.showStatus(EngineText::queueFull());
-        host.setJobsToday(queue.count());
+        tellJobsToday();
         return true;
     };
     queue.keepSurvivors();
@@ -178,8 +178,20 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
     if (host.isMiniWindowVisible())
         host.setMiniJobCount(EngineText::jobsToday(queue.count()));
     host.showStatus(EngineText::jobsInQueue(queue.count()));
-    host.setJobsToday(queue.count());
+    tellJobsToday();
     m_dataVersion = m_context.store.changeCounter();
+}
+
+void QueueBuilder::tellJobsToday()
+{
+    m_context.host.setJobsToday(m_context.queue.count());
+    tellFirstStart();
+}
+
+void QueueBuilder::tellFirstStart()
+{
+    if (m_nextRuns)
+        m_nextRuns->tellFirstQueued();
 }
 
 void QueueBuilder::load(int index, const QString &key)
@@ -259,6 +271,6 @@ bool QueueBuilder::appendOnRequest(const QString &key, const QString &name)
     queue.append();
     load(queue.count() - 1, key);
     queue[queue.count() - 1].runNow = true;
-    m_context.host.setJobsToday(queue.count());
+    tellJobsToday();
     return true;
 }

@@ -48,6 +48,8 @@ public:
     const QStringList &jobNames() const { return m_jobNames; }
     // Forgotten at each refresh of the rows, which asks about every job again. Not owned.
     void setNextRuns(NextRuns *nextRuns) { m_nextRuns = nextRuns; }
+    // Tells a host without rows the queue's earliest next start (a run started or ended).
+    void tellFirstStart();
 
 private:
     // Queues the listed job `key` with its run-now request; false when the queue is full.
@@ -55,6 +57,8 @@ private:
 
     void buildQueue(const JobStore::Snapshot &jobs, const QDate &today);
     void purgeLog(const QDateTime &now);
+    // Today's count and first start, after the queue changed.
+    void tellJobsToday();
 
     EngineContext &m_context;
     const JobRows &m_rows;

@@ -41,7 +41,20 @@ void ConsoleHost::showStatus(const QString &text)
 
 void ConsoleHost::showMessage(const QString &text) { print(messagePrefix + text); }
 
-void ConsoleHost::setJobsToday(int count) { m_service.setStatus(EngineText::jobsToday(count)); }
+void ConsoleHost::setJobsToday(int count)
+{
+    m_jobsToday = count;
+    tellService();
+}
+
+void ConsoleHost::setFirstStart(const QString &job, const QString &when)
+{
+    m_firstStart = job.isEmpty() ? QString() : EngineText::statusNextStart(job, when);
+    tellService();
+}
+
+// The service sends a status only when it changed.
+void ConsoleHost::tellService() { m_service.setStatus(EngineText::jobsToday(m_jobsToday) + m_firstStart); }
 
 void ConsoleHost::processPendingEvents() { QCoreApplication::processEvents(); }
 

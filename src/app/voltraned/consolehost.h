@@ -13,7 +13,7 @@ class SystemdService;
 // The engine's host without a desktop: log lines, status texts and messages go to
 // standard output; windows, rows and the tray have no counterpart. When standard output
 // is the journal each line starts with its syslog priority; under systemd today's job
-// count is the service's status.
+// count and first start are the service's status.
 class ConsoleHost final : public EngineHost, public LogSink
 {
 public:
@@ -27,13 +27,17 @@ public:
     void showStatus(const QString &text) override;
     void showMessage(const QString &text) override;
     void setJobsToday(int count) override;
+    void setFirstStart(const QString &job, const QString &when) override;
     void processPendingEvents() override;
     void quit() override;
 
 private:
     void print(const QString &text, LogLevel level = LogLevel::Info);
+    void tellService();
 
     SystemdService &m_service;
     const bool m_journal;
     QString m_lastStatus;
+    int m_jobsToday = 0;
+    QString m_firstStart; // its status words; empty: none
 };
