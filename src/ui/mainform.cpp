@@ -374,6 +374,12 @@ void MainForm::showEvent(QShowEvent *event)
     m_screen->replan();
 }
 
+void MainForm::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    m_screen->replan();
+}
+
 void MainForm::firstShow()
 {
     m_firstShowPending = false;
