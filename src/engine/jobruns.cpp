@@ -71,7 +71,7 @@ JobRuns::~JobRuns() { quit(); }
 void JobRuns::updateRow(const QString &key, const RowUpdate &update)
 {
     m_context.host.updateJobRow(key, update);
-    m_builder.tellFirstStart();
+    m_builder.tellJobsToday();
 }
 
 void JobRuns::log(const QString &line, LogLevel level) { m_context.log.logMessage(line, level); }

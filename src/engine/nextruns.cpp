@@ -4,7 +4,6 @@
 #include "engine/nextruns.h"
 
 #include "engine/enginecontext.h"
-#include "engine/enginehost.h"
 #include "engine/timerloop.h"
 #include "engine/timerqueue.h"
 #include "platform/clock.h"
@@ -146,22 +145,6 @@ std::optional<NextRuns::First> NextRuns::firstQueued()
             best = First{e.jobName, *start};
     }
     return best;
-}
-
-void NextRuns::tellFirstQueued()
-{
-    EngineHost &host = m_context.host;
-    if (host.showsJobRows())
-        return;
-    const std::optional<First> first = firstQueued();
-    if (!first) {
-        host.setFirstStart(QString(), QString());
-        return;
-    }
-    // A start on another day names its date.
-    const QString time = DateTimeText::longTime(first->start.time());
-    host.setFirstStart(first->job,
-        first->start.date() == m_context.clock.now().date() ? time : DateTimeText::date(first->start.date()) + u' ' + time);
 }
 
 void NextRuns::beginRefresh()

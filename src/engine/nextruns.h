@@ -52,10 +52,8 @@ public:
     };
     std::optional<First> first() const;
     // The earliest next start among today's queue entries, from their own state, without
-    // the store. A host without rows is told it (and none) when the queue is built and
-    // when a run starts or ends; a host with rows has first().
+    // the store: what a host without rows is told (a host with rows has first()).
     std::optional<First> firstQueued();
-    void tellFirstQueued();
     // A refresh asks about every job again, with the queue and the clock as they stand
     // at its start: looked up once, not once per job.
     void beginRefresh();

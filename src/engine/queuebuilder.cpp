@@ -184,14 +184,19 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
 
 void QueueBuilder::tellJobsToday()
 {
-    m_context.host.setJobsToday(m_context.queue.count());
-    tellFirstStart();
-}
-
-void QueueBuilder::tellFirstStart()
-{
-    if (m_nextRuns)
-        m_nextRuns->tellFirstQueued();
+    EngineHost &host = m_context.host;
+    QString job;
+    QString when;
+    if (m_nextRuns && !host.showsJobRows()) {
+        if (const std::optional<NextRuns::First> first = m_nextRuns->firstQueued()) {
+            job = first->job;
+            // A start on another day names its date.
+            when = DateTimeText::longTime(first->start.time());
+            if (first->start.date() != m_context.clock.now().date())
+                when = DateTimeText::date(first->start.date()) + u' ' + when;
+        }
+    }
+    host.setJobsToday(m_context.queue.count(), job, when);
 }
 
 void QueueBuilder::load(int index, const QString &key)

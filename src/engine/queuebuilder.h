@@ -48,8 +48,9 @@ public:
     const QStringList &jobNames() const { return m_jobNames; }
     // Forgotten at each refresh of the rows, which asks about every job again. Not owned.
     void setNextRuns(NextRuns *nextRuns) { m_nextRuns = nextRuns; }
-    // Tells a host without rows the queue's earliest next start (a run started or ended).
-    void tellFirstStart();
+    // Tells the host today's count and, without rows, the queue's earliest next start:
+    // after the queue changed, and when a run starts or ends.
+    void tellJobsToday();
 
 private:
     // Queues the listed job `key` with its run-now request; false when the queue is full.
@@ -57,8 +58,6 @@ private:
 
     void buildQueue(const JobStore::Snapshot &jobs, const QDate &today);
     void purgeLog(const QDateTime &now);
-    // Today's count and first start, after the queue changed.
-    void tellJobsToday();
 
     EngineContext &m_context;
     const JobRows &m_rows;

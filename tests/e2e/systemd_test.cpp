@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -129,7 +130,8 @@ TEST(VoltranedSystemd, ReportsReadinessStatusWatchdogAndStop)
     ASSERT_TRUE(socket.waitFor("READY=1")) << socket.messages.join('|').constData();
     const QDateTime ready = QDateTime::currentDateTime();
     // The status comes from the first Start of Day, so it is there by the time of READY:
-    // the job starts a minute after start-up, at the second the engine worked out.
+    // the job of one minute after start-up starts at the first tick, which counts that
+    // minute, so its start is now.
     const auto status = std::find_if(socket.messages.cbegin(), socket.messages.cend(),
         [](const QByteArray &m) { return m.startsWith("STATUS="); });
     ASSERT_NE(status, socket.messages.cend());
@@ -139,8 +141,7 @@ TEST(VoltranedSystemd, ReportsReadinessStatusWatchdogAndStop)
     ASSERT_TRUE(first.hasMatch()) << status->constData();
     const QDate day = first.captured(1).isEmpty() ? ready.date() : QDate::fromString(first.captured(1).trimmed(), Qt::ISODate);
     const qint64 ahead = ready.secsTo(QDateTime(day, QTime::fromString(first.captured(2), u"HH:mm:ss"_s)));
-    EXPECT_GT(ahead, 0) << status->constData();
-    EXPECT_LE(ahead, 121) << status->constData();
+    EXPECT_LE(std::abs(ahead), 2) << status->constData();
     RecordProperty("notify_status", status->toStdString());
 
     // Kept current: a job another process writes, due sooner, is the next one as soon as

@@ -41,20 +41,12 @@ void ConsoleHost::showStatus(const QString &text)
 
 void ConsoleHost::showMessage(const QString &text) { print(messagePrefix + text); }
 
-void ConsoleHost::setJobsToday(int count)
+void ConsoleHost::setJobsToday(int count, const QString &nextJob, const QString &when)
 {
-    m_jobsToday = count;
-    tellService();
+    // The service sends a status only when it changed.
+    m_service.setStatus(EngineText::jobsToday(count)
+        + (nextJob.isEmpty() ? QString() : EngineText::statusNextStart(nextJob, when)));
 }
-
-void ConsoleHost::setFirstStart(const QString &job, const QString &when)
-{
-    m_firstStart = job.isEmpty() ? QString() : EngineText::statusNextStart(job, when);
-    tellService();
-}
-
-// The service sends a status only when it changed.
-void ConsoleHost::tellService() { m_service.setStatus(EngineText::jobsToday(m_jobsToday) + m_firstStart); }
 
 void ConsoleHost::processPendingEvents() { QCoreApplication::processEvents(); }
 

@@ -26,18 +26,14 @@ public:
 
     void showStatus(const QString &text) override;
     void showMessage(const QString &text) override;
-    void setJobsToday(int count) override;
-    void setFirstStart(const QString &job, const QString &when) override;
+    void setJobsToday(int count, const QString &nextJob, const QString &when) override;
     void processPendingEvents() override;
     void quit() override;
 
 private:
     void print(const QString &text, LogLevel level = LogLevel::Info);
-    void tellService();
 
     SystemdService &m_service;
     const bool m_journal;
     QString m_lastStatus;
-    int m_jobsToday = 0;
-    QString m_firstStart; // its status words; empty: none
 };
