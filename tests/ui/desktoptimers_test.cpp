@@ -16,6 +16,7 @@
 #include "support/tempprofile.h"
 #include "ui/mainform.h"
 #include "ui/mainformtext.h"
+#include "ui/trayhooks.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -129,6 +130,36 @@ TEST_F(DesktopTimersTest, TheClockPanelTicksOnSecondEdgesWhileShown)
     const QString hidden = clockPanel()->text();
     QTest::qWait(1200);
     EXPECT_EQ(clockPanel()->text(), hidden);
+}
+
+class TurningTray : public TrayHooks
+{
+public:
+    int frames = 0;
+    bool hasTrayIcon() const override { return true; }
+    void setTrayFrame(int) override { ++frames; }
+};
+
+// The tray icon turns at every interval with no engine looking, and stands still while
+// every job is suspended.
+TEST_F(DesktopTimersTest, TheTrayTurnsAtEveryIntervalUnlessSuspended)
+{
+    TurningTray tray;
+    form = std::make_unique<MainForm>(MainForm::Services{store, settings, log, clock, launcher,
+        [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }});
+    form->setTrayHooks(&tray);
+    form->start({u"voltrane"_s});
+    QTest::qWait(1100);
+    EXPECT_GE(tray.frames, 3); // four a second; a loaded machine may lose one
+    form->suspendAll();
+    const int suspended = tray.frames;
+    QTest::qWait(600);
+    EXPECT_EQ(tray.frames, suspended);
+    form->restartAll();
+    QTest::qWait(600);
+    EXPECT_GT(tray.frames, suspended);
+    form->closeWithoutQuestions();
+    form = nullptr; // before the tray it points at
 }
 
 } // namespace
