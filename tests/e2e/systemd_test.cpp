@@ -150,12 +150,14 @@ TEST(VoltranedSystemd, ReportsReadinessStatusWatchdogAndStop)
     {
         Registry registry;
         JobStore store(registry);
+        JobStore::Transaction transaction(store);
         store.writeString(u"Soon"_s, u"sJobName"_s, u"Soon"_s);
         store.writeInteger(u"Soon"_s, u"iFrequency"_s, 1);
         store.writeInteger(u"Soon"_s, u"iHour"_s, soon.time().hour());
         store.writeInteger(u"Soon"_s, u"iMin"_s, soon.time().minute());
         store.writeInteger(u"Soon"_s, u"iSec"_s, soon.time().second());
         store.writeString(u"Soon"_s, u"sProgram"_s, u"/bin/true"_s);
+        transaction.commit();
     }
     // Past midnight it would be tomorrow's job, not today's.
     if (soon.date() == ready.date()) {
