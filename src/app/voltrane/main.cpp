@@ -4,9 +4,10 @@
 // voltrane: the scheduler on the desktop.
 
 #include "engine/engine.h"
+#include "engine/enginetimer.h"
 #include "engine/noticetext.h"
-#include "engine/runnotices.h"
 #include "engine/processdatalister.h"
+#include "engine/runnotices.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
 #include "platform/diskspace.h"
@@ -166,5 +167,8 @@ int main(int argc, char *argv[])
     });
 
     window.start(QApplication::arguments());
+    // The engine looks when something can happen and sleeps in between, as in voltraned.
+    EngineTimer timer(window.engine(), launcher, registry.path(), [&window] { return !window.isClosed(); });
+    timer.start();
     return app.exec();
 }
