@@ -155,6 +155,8 @@ public slots:
     void holdJob();
     void restartJob();
     void runJobNow();
+    // The engine's next tick comes at once (a request from another program).
+    void wakeTimer();
     void suspendAll();
     void restartAll();
     void forceStartOfDay();

@@ -3,6 +3,7 @@
 
 // voltrane: the scheduler on the desktop.
 
+#include "control/schedulerbus.h"
 #include "engine/engine.h"
 #include "engine/processdatalister.h"
 #include "log/activitylog.h"
@@ -152,6 +153,10 @@ int main(int argc, char *argv[])
             runWizard(&window);
     });
 
+    // Other programs (voltranectl, panel applets) ask and steer through the session bus.
+    SchedulerBus bus(window.engine(), store, clock, QStringLiteral("voltrane"), registry.path(),
+        {[&window] { window.reloadSettings(); }, [&window] { window.wakeTimer(); }});
     window.start(QApplication::arguments());
+    bus.publish();
     return app.exec();
 }

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+// One job as a client sees it: what the job list shows and when it starts next. Travels on
+// the bus as a string-keyed map (a{sv}) whose keys are the field names of the JSON output;
+// times are ISO 8601 texts with the local offset, empty for none.
+struct JobInfo
+{
+    QString key;      // the job's key in the registry
+    QString name;     // its sJobName
+    int type = 0;     // iJobType
+    QString status;   // as the list shows it: waiting, hold, demand, active, complete
+    QString schedule; // the schedule text of the list
+    QDateTime nextStart;
+    QDateTime lastStart;
+    QDateTime lastEnd;
+    QString lastResult; // successful, failed; empty before the first run
+    bool held = false;
+    bool secure = false;
+    bool onDemand = false;
+
+    QVariantMap toMap() const;
+    static JobInfo fromMap(const QVariantMap &map);
+};
+
+// One coming start of a job.
+struct StartInfo
+{
+    QString name;
+    QString key;
+    QDateTime at;
+
+    QVariantMap toMap() const;
+    static StartInfo fromMap(const QVariantMap &map);
+};
+
+namespace WireTime {
+// ISO 8601 with the offset of the moment; empty for an invalid time.
+QString format(const QDateTime &time);
+QDateTime parse(const QString &text);
+} // namespace WireTime
+
+using VariantMapList = QList<QVariantMap>;

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#include "control/schedulerview.h"
+
+#include "engine/engine.h"
+#include "engine/enginetext.h"
+#include "engine/rulestarts.h"
+#include "engine/schedule.h"
+#include "platform/clock.h"
+#include "platform/datetimetext.h"
+#include "store/jobstore.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList valueNames = {u"sJobName"_s, u"iJobType"_s, u"bHold"_s, u"bSecureJob"_s,
+    u"iFrequency"_s, u"sFrequency Data"_s, u"iCustomTimeType"_s, u"iCustomTimeHourMin"_s,
+    u"iHour"_s, u"iMin"_s, u"iSec"_s, u"sLastStartDate"_s, u"sLastStartTime"_s,
+    u"sLastEndDate"_s, u"sLastEndTime"_s, u"bLastStartStatus"_s};
+const QStringList valueStems = {u"sFreq"_s, u"sCustomTime"_s};
+
+// The run status as the engine wrote it: the date fixed, the time in the locale's format.
+QDateTime storedMoment(const QString &date, const QString &time)
+{
+    const QDate day = QDate::fromString(date, Qt::ISODate);
+    QTime at = QLocale::system().toTime(time, DateTimeText::longTimeFormat());
+    if (!at.isValid())
+        at = QTime::fromString(time, Qt::ISODate);
+    if (!day.isValid() || !at.isValid())
+        return QDateTime();
+    return QDateTime(day, at);
+}
+
+QDateTime toLocal(const NextStart &start) { return QDateTime::fromSecsSinceEpoch(start.utc); }
+
+} // namespace
+
+SchedulerView::SchedulerView(Engine &engine, JobStore &store, const Clock &clock)
+    : m_engine(engine), m_store(store), m_clock(clock)
+{
+}
+
+QList<JobInfo> SchedulerView::jobs()
+{
+    QList<JobInfo> list;
+    const auto snapshot = m_store.readAll(valueNames, valueStems);
+    if (!snapshot)
+        return list;
+    const QDateTime now = m_clock.now();
+    const LocalTimeline timeline(now);
+    const TimerQueue &queue = m_engine.queue();
+    list.reserve(snapshot->jobs.size());
+    for (const QString &key : snapshot->jobs) {
+        const JobValues values = snapshot->values(key);
+        JobInfo job;
+        job.key = key;
+        job.name = values.text(u"sJobName"_s);
+        if (job.name.isEmpty())
+            continue;
+        job.type = values.integer(u"iJobType"_s, 0);
+        job.held = values.boolean(u"bHold"_s, false);
+        job.secure = values.boolean(u"bSecureJob"_s, false);
+        job.onDemand = values.integer(u"iCustomTimeType"_s, 0) == -1;
+        const Schedule stored = Schedule::fromValues(values.values());
+        job.schedule = scheduleText(stored);
+        const int index = queue.findKey(key);
+        const int runState = index >= 0 && queue[index].inUse ? queue[index].runState : -1;
+        if (runState == QueueEntry::Active)
+            job.status = EngineText::statusActive();
+        else if (runState == QueueEntry::Complete)
+            job.status = EngineText::statusComplete();
+        else if (job.onDemand)
+            job.status = EngineText::statusDemand();
+        else
+            job.status = job.held ? EngineText::statusHold() : EngineText::statusWaiting();
+        const NextStartState state = m_engine.nextStartState(key, job.name, job.held, job.type);
+        if (const auto next = nextStart(m_engine.scheduleOf(key, stored), state, timeline,
+                now.toSecsSinceEpoch()))
+            job.nextStart = toLocal(*next);
+        job.lastStart = storedMoment(values.text(u"sLastStartDate"_s), values.text(u"sLastStartTime"_s));
+        job.lastEnd = storedMoment(values.text(u"sLastEndDate"_s), values.text(u"sLastEndTime"_s));
+        if (!values.text(u"sLastEndDate"_s).isEmpty())
+            job.lastResult = values.boolean(u"bLastStartStatus"_s, true) ? EngineText::successful()
+                                                                        : EngineText::failed();
+        list.append(job);
+    }
+    return list;
+}
+
+QList<StartInfo> SchedulerView::nextStarts(int count)
+{
+    QList<StartInfo> starts;
+    if (count <= 0)
+        return starts;
+    const auto snapshot = m_store.readAll(valueNames, valueStems);
+    if (!snapshot)
+        return starts;
+    const QDateTime now = m_clock.now();
+    const LocalTimeline timeline(now);
+    for (const QString &key : snapshot->jobs) {
+        const JobValues values = snapshot->values(key);
+        const QString name = values.text(u"sJobName"_s);
+        if (name.isEmpty())
+            continue;
+        const Schedule stored = Schedule::fromValues(values.values());
+        const NextStartState state = m_engine.nextStartState(key, name,
+            values.boolean(u"bHold"_s, false), values.integer(u"iJobType"_s, 0));
+        // No job can add more than `count` to the first `count` starts.
+        for (const NextStart &start : ::nextStarts(m_engine.scheduleOf(key, stored), state, timeline, count))
+            starts.append({name, key, toLocal(start)});
+    }
+    std::stable_sort(starts.begin(), starts.end(),
+        [](const StartInfo &a, const StartInfo &b) { return a.at < b.at; });
+    if (starts.size() > count)
+        starts.resize(count);
+    return starts;
+}
+
+std::optional<StartInfo> SchedulerView::firstStart()
+{
+    const QList<StartInfo> one = nextStarts(1);
+    if (one.isEmpty())
+        return std::nullopt;
+    return one.first();
+}
+
+std::optional<QString> SchedulerView::keyOf(const QString &name)
+{
+    const QStringList keys = m_store.listJobs();
+    for (const QString &key : keys)
+        if (m_store.readString(key, u"sJobName"_s).compare(name, Qt::CaseInsensitive) == 0)
+            return key;
+    for (const QString &key : keys)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return key;
+    return std::nullopt;
+}
