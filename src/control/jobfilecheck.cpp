@@ -198,6 +198,7 @@ void JobFileCheck::readJobList(const QStringList &lines)
             add(number, job.name, name, u"a second value of this name is ignored"_s);
     }
     if (!sawHeader) {
+        m_problems.clear();
         add(1, QString(), QString(),
             u"neither a job list file (no [SaveFileInfo] section) nor a registry export"_s);
         return;
@@ -272,6 +273,7 @@ void JobFileCheck::readExport(const QStringList &lines)
 void JobFileCheck::checkJob(const Job &job)
 {
     ++m_jobs;
+    const qsizetype problemsBefore = m_problems.size();
     QList<Registry::Value> values;
     const Value *jobName = nullptr;
     const Value *frequency = nullptr;
@@ -349,20 +351,30 @@ void JobFileCheck::checkJob(const Job &job)
             }
         }
     }
-    if ((kind == 3 || kind == 4)) {
+    if (kind == 3 || kind == 4) {
         const Value *n = find(u"iCustomTimeHourMin"_s);
         const qint64 minutes = n ? integerOf(n->data).value_or(0) : 0;
         if (minutes < 1)
-            add(n ? n->line : job.line, job.name, u"iCustomTimeHourMin"_s,
+            add(n ? n->line : customKind->line, job.name, u"iCustomTimeHourMin"_s,
                 u"every N minutes needs N from 1 to 59"_s);
     }
     if ((kind == 1 || kind == 2) && customCount == 0)
         add(customKind->line, job.name, customKind->name, u"custom times are chosen but none is listed"_s);
 
     // On demand is a choice; any other schedule should start the job some day. A held job
-    // is judged as if released.
-    if (kind == -1)
+    // is judged as if released. A value already at fault says why it would not.
+    if (kind == -1 || m_problems.size() > problemsBefore)
         return;
+    // A date beyond the year looked at is a start all the same.
+    if (frequencyValue == 5) {
+        const QDate yearAhead = m_now.date().addDays(365);
+        for (const Value &v : job.values) {
+            int index = -1;
+            const Rule *rule = ruleOf(v.name, &index);
+            if (rule && QStringView(rule->name) == u"sFreq" && QDate::fromString(v.data, u"yyyy/MM/dd"_s) > yearAhead)
+                return;
+        }
+    }
     const Schedule schedule = Schedule::fromValues(values);
     NextStartState state;
     state.jobType = int(integerOf(find(u"iJobType"_s) ? find(u"iJobType"_s)->data : QString()).value_or(0));
