@@ -13,6 +13,7 @@
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
 #include "engine/runrecords.h"
+#include "engine/runlistener.h"
 #include "engine/successevaluator.h"
 #include "engine/systemactions.h"
 #include "engine/ticktime.h"
@@ -43,6 +44,14 @@ struct Stamp
     QString date;
     QString time;
 };
+
+// The run's end for those who follow the runs from outside.
+void tellEnded(const EngineContext &context, const Job &job, const QString &result,
+    std::optional<int> exitCode = std::nullopt)
+{
+    if (context.listener)
+        context.listener->runEnded(job.key, job.name, 0, result, exitCode);
+}
 
 } // namespace
 
@@ -163,7 +172,7 @@ void JobRuns::endNonProgramRun(const Job &job, bool result)
     if (index >= 0)
         m_context.queue[index].runState = QueueEntry::Complete;
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
-        result ? EngineText::successful() : EngineText::failed(), true, job.key));
+        result ? EngineText::successful() : EngineText::failed(), true, job.key));    tellEnded(m_context, job, result ? u"succeeded"_s : u"failed"_s);
 }
 
 void JobRuns::launch(int index)
@@ -213,6 +222,7 @@ void JobRuns::launch(int index)
             m_context.host.updateJobRow(job.key, update);
         }
         log(EngineText::failedToStart(job.name, commandLine), LogLevel::Failure);
+        tellEnded(m_context, job, u"could-not-start"_s);
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
     }
@@ -284,6 +294,7 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
         success ? EngineText::successful() : EngineText::failedBecause(reason), false, job.key));
+    tellEnded(m_context, job, success ? u"succeeded"_s : u"failed"_s, exitCode);
     if (!notify) {
         finishProgramRun(job, success);
         return;
@@ -397,6 +408,7 @@ void JobRuns::applyTermination(int index, const TickTime &t)
             log(EngineText::forcedTermination(e.jobName, index));
         e.process.reset();
         e.runState = QueueEntry::Complete;
+        tellEnded(m_context, Job{e.key, e.jobName}, u"terminated"_s, level);
     } else {
         log(EngineText::terminationFailed(e.jobName), LogLevel::Failure);
     }

@@ -3,12 +3,14 @@
 
 #include "engine/timerloop.h"
 
+
 #include "engine/enginecontext.h"
 #include "engine/enginehost.h"
 #include "engine/enginetext.h"
 #include "engine/jobruns.h"
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
+#include "engine/runlistener.h"
 #include "engine/schedule.h"
 #include "engine/ticktime.h"
 #include "engine/timerqueue.h"
@@ -192,6 +194,9 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (!byRequest)
         m_ruleStarts.note(e, late.value_or(t), m_startupMinutes);
     e.runState = QueueEntry::Active;
+    if (m_context.listener)
+        m_context.listener->runStarted(e.key, e.jobName, 0,
+            byRequest ? u"run-now"_s : e.customKind == 4 ? u"after-start-up"_s : u"schedule"_s);
     m_runs.start(index);
 }
 

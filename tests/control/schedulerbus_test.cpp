@@ -141,6 +141,14 @@ TEST_F(SchedulerBusTest, ListsTheJobsAndTheirNextStartsAsTheListShowsThem)
 
 TEST_F(SchedulerBusTest, RunJobStartsTheJobAsTheRunNowButtonDoesWhateverTheLetterCase)
 {
+    QStringList events;
+    QObject::connect(server.get(), &SchedulerBus::JobStarted, [&events](const QString &name, qlonglong, const QString &cause) {
+        events.append(u"started "_s + name + u' ' + cause);
+    });
+    QObject::connect(server.get(), &SchedulerBus::JobEnded,
+        [&events](const QString &name, qlonglong, const QString &result, int code) {
+            events.append(u"ended "_s + name + u' ' + result + u' ' + QString::number(code));
+        });
     const QDBusMessage reply = call(u"RunJob"_s, {u"MANUAL"_s});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(wakes, 1);
@@ -150,6 +158,11 @@ TEST_F(SchedulerBusTest, RunJobStartsTheJobAsTheRunNowButtonDoesWhateverTheLette
     ASSERT_NE(launcher.last(), nullptr);
     EXPECT_EQ(launcher.last()->request.arguments, QStringList{u"/bin/true"_s});
     EXPECT_EQ(maps(call(u"ListJobs"_s))[2].value(u"status"_s).toString(), u"active"_s);
+    launcher.finishLast(3);
+    clock.advanceMs(250);
+    engine->tick();
+    EXPECT_EQ(events, (QStringList{u"started Manual run-now"_s, u"ended Manual failed 3"_s}));
+    EXPECT_EQ(maps(call(u"ListJobs"_s))[2].value(u"last_result"_s).toString(), u"failed"_s);
 }
 
 TEST_F(SchedulerBusTest, HoldAndReleaseChangeTheStoreAndTheQueueAtOnceAndSaySo)
