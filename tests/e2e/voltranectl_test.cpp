@@ -3,6 +3,7 @@
 
 #include "platform/registry.h"
 #include "store/jobstore.h"
+#include "store/settings.h"
 #include "support/files.h"
 #include "support/privatebus.h"
 #include "support/tempprofile.h"
@@ -257,6 +258,86 @@ TEST(Voltranectl, ASecondRegistryHasASchedulerOfItsOwn)
     EXPECT_EQ(ctl({u"--registry"_s, second, u"run"_s, u"Mark the spot"_s}).status, 0);
     EXPECT_TRUE(waitFor([&] { return readFile(profile.path(u"marks2"_s)) == "marked\n"; }));
     EXPECT_FALSE(QFile::exists(profile.path(u"marks"_s)));
+}
+
+// The desktop program answers as the headless one does, on a display of its own.
+TEST(Voltranectl, AsksAndSteersTheDesktopProgram)
+{
+    if (!PrivateBus::isAvailable() || QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
+    TempProfile profile;
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const QString marks = profile.path(u"marks"_s);
+    writeJobs(profile.registryPath(), marks);
+    {
+        Registry registry;
+        Settings(registry).setText(settings::InstalledVersion, u"1.30"_s);
+    }
+    // The server picks a free display itself.
+    QProcess server;
+    server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(waitFor([&] {
+        server.waitForReadyRead(100);
+        return server.canReadLine();
+    }));
+    const QString display = u":"_s + QString::fromLatin1(server.readLine()).trimmed();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, display);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    {
+        Scheduler desktop(QStringLiteral(VOLTRANE), env);
+        ASSERT_TRUE(answers());
+        const QJsonObject state = ctl({u"--json"_s, u"status"_s}).json();
+        EXPECT_EQ(state.value(u"program"_s).toString(), u"voltrane"_s);
+        EXPECT_EQ(state.value(u"pid"_s).toInteger(), desktop.pid());
+        EXPECT_EQ(ctl({u"--json"_s, u"list"_s, u"--all"_s}).json().value(u"jobs"_s).toArray().size(), 3);
+        EXPECT_EQ(ctl({u"run"_s, u"Mark the spot"_s}).status, 0);
+        EXPECT_TRUE(waitFor([&] { return readFile(marks) == "marked\n"; }));
+        EXPECT_EQ(ctl({u"hold"_s, u"Nightly backup"_s}).status, 0);
+        Registry registry;
+        EXPECT_TRUE(JobStore(registry).readBoolean(u"Nightly backup"_s, u"bHold"_s));
+        EXPECT_EQ(ctl({u"reload"_s}).status, 0);
+    }
+    server.terminate();
+    server.waitForFinished(10000);
+}
+
+// What bash offers after `COMMAND WORDS<Tab>`, with the programs found on PATH.
+QStringList bashCompletion(const QString &script, const QString &function, const QStringList &words)
+{
+    QString quoted;
+    for (const QString &word : words)
+        quoted += u" '"_s + QString(word).replace(u"'"_s, u"'\\''"_s) + u"'"_s;
+    QProcess bash;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PATH"_s, QFileInfo(QStringLiteral(VOLTRANECTL)).path() + u':'
+        + QFileInfo(QStringLiteral(VOLTRANE_REG)).path() + u':' + env.value(u"PATH"_s));
+    bash.setProcessEnvironment(env);
+    bash.start(u"/bin/bash"_s, {u"-c"_s, u"source '"_s + script + u"'; COMP_WORDS=("_s + quoted
+        + u"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "_s + function + u"; printf '%s\\n' \"${COMPREPLY[@]}\""_s});
+    bash.waitForFinished(30000);
+    QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    offered.sort();
+    return offered;
+}
+
+TEST(Voltranectl, BashCompletesCommandsJobNamesAndRegistryKeys)
+{
+    TempProfile profile;
+    writeJobs(profile.registryPath(), profile.path(u"marks"_s));
+    const QString ctlScript = QStringLiteral(DIST_DIR "/completions/voltranectl.bash");
+    EXPECT_EQ(bashCompletion(ctlScript, u"_voltranectl"_s, {u"voltranectl"_s, u"re"_s}),
+        (QStringList{u"release"_s, u"reload"_s}));
+    // From the files here, as no scheduler runs; quoted for the shell, any letter case.
+    EXPECT_EQ(bashCompletion(ctlScript, u"_voltranectl"_s, {u"voltranectl"_s, u"run"_s, u"mark"_s}),
+        QStringList{u"Mark\\ the\\ spot"_s});
+    EXPECT_EQ(bashCompletion(ctlScript, u"_voltranectl"_s, {u"voltranectl"_s, u"--json"_s, u"hold"_s, QString()}).size(), 3);
+    const QString regScript = QStringLiteral(DIST_DIR "/completions/voltrane-reg.bash");
+    EXPECT_EQ(bashCompletion(regScript, u"_voltrane_reg"_s,
+                  {u"voltrane-reg"_s, u"list"_s, u"Software\\\\Tarnwick\\\\Halvorn\\\\TimedJobs\\\\N"_s}),
+        QStringList{u"Software\\\\Tarnwick\\\\Halvorn\\\\TimedJobs\\\\Nightly\\ backup"_s});
 }
 
 TEST(Voltranectl, CheckNamesEveryProblemWithItsLineAndChangesNothing)

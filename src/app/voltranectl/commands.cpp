@@ -10,7 +10,7 @@ namespace {
 // In the order --help lists them.
 constexpr std::array table{
     Command{"status", "", "which scheduler runs for the registry, jobs today, next start", &Commands::status},
-    Command{"list", "[--all]", "one line per job: next start, last start and result, schedule", &Commands::list},
+    Command{"list", "[--all|--names]", "one line per job: next start, last start and result, schedule", &Commands::list},
     Command{"next", "[N]", "the next N starts across all jobs (default 10)", &Commands::next},
     Command{"run", "JOB", "start JOB now through the running scheduler", &Commands::run},
     Command{"hold", "JOB", "put JOB on hold", &Commands::hold},

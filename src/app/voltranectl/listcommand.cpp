@@ -14,9 +14,12 @@ using namespace Qt::StringLiterals;
 int Commands::list(Context &context, const QStringList &arguments)
 {
     bool all = false;
+    bool names = false;
     for (const QString &arg : arguments) {
         if (arg == u"--all"_s)
             all = true;
+        else if (arg == u"--names"_s)
+            names = true;
         else
             return context.usage(u"list: unexpected argument: "_s + arg);
     }
@@ -24,6 +27,14 @@ int Commands::list(Context &context, const QStringList &arguments)
     const auto source = JobSource::jobs(context, &status);
     if (!source)
         return status;
+    // For shell completion: every job's name, one a line.
+    if (names) {
+        QString text;
+        for (const JobInfo &job : source->jobs)
+            text += job.name + u'\n';
+        context.print(text);
+        return Done;
+    }
 
     // Jobs that start by their schedule, soonest first; on-demand and held jobs last.
     QList<JobInfo> shown;
