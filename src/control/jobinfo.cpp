@@ -3,6 +3,8 @@
 
 #include "control/jobinfo.h"
 
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace WireTime {
@@ -11,14 +13,22 @@ QString format(const QDateTime &time)
 {
     if (!time.isValid())
         return QString();
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+    // Composed by hand: a list of a thousand jobs formats thousands of these.
+    const int offset = time.offsetFromUtc();
+    const QDateTime wall = time.toUTC().addSecs(offset);
+    const QDate d = wall.date();
+    const QTime t = wall.time();
+    const int minutes = std::abs(offset) / 60;
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", d.year(), d.month(), d.day(),
+        t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
 }
 
 QDateTime parse(const QString &text)
 {
     if (text.isEmpty())
         return QDateTime();
-    return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+    // Kept at its offset: the local time of that moment, without a look at the zone.
+    return QDateTime::fromString(text, Qt::ISODate);
 }
 
 } // namespace WireTime

@@ -11,6 +11,7 @@
 #include "platform/datetimetext.h"
 #include "store/jobstore.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -25,11 +26,14 @@ const QStringList valueNames = {u"sJobName"_s, u"iJobType"_s, u"bHold"_s, u"bSec
     u"sLastEndDate"_s, u"sLastEndTime"_s, u"bLastStartStatus"_s};
 const QStringList valueStems = {u"sFreq"_s, u"sCustomTime"_s};
 
-// The run status as the engine wrote it: the date fixed, the time in the locale's format.
-QDateTime storedMoment(const QString &date, const QString &time)
+// The run status as the engine wrote it: the date fixed, the time in the locale's format
+// (`format`, looked up once for the whole list).
+QDateTime storedMoment(const QString &date, const QString &time, const QString &format)
 {
+    if (date.isEmpty() || time.isEmpty())
+        return QDateTime();
     const QDate day = QDate::fromString(date, Qt::ISODate);
-    QTime at = QLocale::system().toTime(time, DateTimeText::longTimeFormat());
+    QTime at = QLocale::system().toTime(time, format);
     if (!at.isValid())
         at = QTime::fromString(time, Qt::ISODate);
     if (!day.isValid() || !at.isValid())
@@ -37,7 +41,11 @@ QDateTime storedMoment(const QString &date, const QString &time)
     return QDateTime(day, at);
 }
 
-QDateTime toLocal(const NextStart &start) { return QDateTime::fromSecsSinceEpoch(start.utc); }
+// At the offset the local clock has then, known from the start itself.
+QDateTime toLocal(const NextStart &start)
+{
+    return QDateTime::fromSecsSinceEpoch(start.utc, Qt::OffsetFromUTC, int(start.wall - start.utc));
+}
 
 } // namespace
 
@@ -55,6 +63,10 @@ QList<JobInfo> SchedulerView::jobs()
     const QDateTime now = m_clock.now();
     const LocalTimeline timeline(now);
     const TimerQueue &queue = m_engine.queue();
+    const QString timeFormat = DateTimeText::longTimeFormat();
+    QHash<QString, int> queueIndex;
+    for (int i = queue.count() - 1; i >= 0; --i) // the first entry of a key wins
+        queueIndex.insert(queue[i].key.toUpper(), i);
     list.reserve(snapshot->jobs.size());
     for (const QString &key : snapshot->jobs) {
         const JobValues values = snapshot->values(key);
@@ -69,7 +81,7 @@ QList<JobInfo> SchedulerView::jobs()
         job.onDemand = values.integer(u"iCustomTimeType"_s, 0) == -1;
         const Schedule stored = Schedule::fromValues(values.values());
         job.schedule = scheduleText(stored);
-        const int index = queue.findKey(key);
+        const int index = queueIndex.value(key.toUpper(), -1);
         const int runState = index >= 0 && queue[index].inUse ? queue[index].runState : -1;
         if (runState == QueueEntry::Active)
             job.status = EngineText::statusActive();
@@ -83,8 +95,8 @@ QList<JobInfo> SchedulerView::jobs()
         if (const auto next = nextStart(m_engine.scheduleOf(key, stored), state, timeline,
                 now.toSecsSinceEpoch()))
             job.nextStart = toLocal(*next);
-        job.lastStart = storedMoment(values.text(u"sLastStartDate"_s), values.text(u"sLastStartTime"_s));
-        job.lastEnd = storedMoment(values.text(u"sLastEndDate"_s), values.text(u"sLastEndTime"_s));
+        job.lastStart = storedMoment(values.text(u"sLastStartDate"_s), values.text(u"sLastStartTime"_s), timeFormat);
+        job.lastEnd = storedMoment(values.text(u"sLastEndDate"_s), values.text(u"sLastEndTime"_s), timeFormat);
         if (!values.text(u"sLastEndDate"_s).isEmpty())
             job.lastResult = values.boolean(u"bLastStartStatus"_s, true) ? EngineText::successful()
                                                                         : EngineText::failed();
