@@ -6,6 +6,8 @@
 #include "engine/enginehost.h"
 #include "engine/enginetext.h"
 #include "engine/runlistener.h"
+#include "history/outputcapture.h"
+#include "history/runhistory.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
 #include "store/jobstore.h"
@@ -28,7 +30,30 @@ Engine::Engine(const Services &services)
     m_builder.setNextRuns(&m_nextRuns);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    // The runs' last records (mail canceled at quitting) go before the history closes.
+    m_runs.quit();
+    m_runs.setHistory(nullptr, nullptr);
+    m_builder.setHistory(nullptr);
+    m_capture.reset();
+    if (m_history)
+        m_history->waitForIdle();
+}
+
+void Engine::openHistory()
+{
+    m_runs.setHistory(nullptr, nullptr);
+    m_builder.setHistory(nullptr);
+    m_capture.reset();
+    m_history = std::make_unique<RunHistory>(m_context.settings.text(settings::HistoryFile),
+        m_context.store.registryPath(), [&log = m_context.log](const QString &line) { log.logMessage(line); });
+    RunHistory *history = m_history.get();
+    m_capture = std::make_unique<OutputCapture>(
+        [history](qint64 run, qint64, qint64 kept) { history->noteOutput(run, kept); });
+    m_runs.setHistory(history, m_capture.get());
+    m_builder.setHistory(history);
+}
 
 void Engine::readSettings()
 {

@@ -19,10 +19,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class JobActivity;
 class JobValues;
 class MailActions;
 class RunListener;
+class OutputCapture;
+class RunHistory;
 
 // The scheduling engine: Start of Day and today's timer queue, the timer loop, program
 // launch and supervision. Owned by the main window or the headless program, which call
@@ -108,6 +112,15 @@ public:
         return m_runs.RunPostJobAction(job, code, target);
     }
 
+    // Opens the run history the settings name (after they are read), for the scheduler of
+    // the job store's registry file: rows the last scheduler left open are completed as
+    // interrupted. A history that cannot be used is said once on standard error and in the
+    // log; runs then go unrecorded.
+    void openHistory();
+    // Where runs are recorded and programs' output kept; not owned, either may be null.
+    void setHistory(RunHistory *history, OutputCapture *capture) { m_runs.setHistory(history, capture); }
+    RunHistory *history() const { return m_history.get(); }
+
     // One firing of the timer.
     void tick() { m_loop.tick(); }
     // When the next tick that can do anything is due (milliseconds since the epoch); none:
@@ -151,6 +164,9 @@ private:
     EngineSettings m_options;
     TimerQueue m_queue;
     EngineContext m_context;
+    // Before the runs, which record into them to their end.
+    std::unique_ptr<RunHistory> m_history;
+    std::unique_ptr<OutputCapture> m_capture;
     JobRows m_rows;
     NextRuns m_nextRuns{m_context};
     Prestart m_prestart;

@@ -15,10 +15,11 @@ class RunListener
 public:
     virtual ~RunListener() = default;
 
-    // `run` is the history's id of the run, or 0 when none is recorded; `cause` is
-    // "schedule", "run-now", "follow-up" or "after-start-up".
+    // `run` is the history's id of the run, or 0 when none is recorded; `cause` is the
+    // history's word for it ("schedule", "run now", "follow-up", "after start-up").
     virtual void runStarted(const QString &key, const QString &name, qint64 run, const QString &cause) = 0;
-    // `result` is "succeeded", "failed", "terminated" or "could-not-start".
+    // `result` is the history's word ("succeeded", "failed", "terminated", "could not
+    // start", "interrupted"); `exitCode` the program's, 128 + the signal that ended it.
     virtual void runEnded(const QString &key, const QString &name, qint64 run, const QString &result,
         std::optional<int> exitCode) = 0;
     // The job list was read again, or a job was held or released.

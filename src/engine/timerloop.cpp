@@ -3,14 +3,12 @@
 
 #include "engine/timerloop.h"
 
-
 #include "engine/enginecontext.h"
 #include "engine/enginehost.h"
 #include "engine/enginetext.h"
 #include "engine/jobruns.h"
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
-#include "engine/runlistener.h"
 #include "engine/schedule.h"
 #include "engine/ticktime.h"
 #include "engine/timerqueue.h"
@@ -18,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/datetimetext.h"
 #include "platform/processlauncher.h"
+
+#include <QTimeZone>
 
 #include <exception>
 #include <utility>
@@ -180,10 +180,22 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (t.logsWindowLines(categories))
         log(EngineText::passedStartTest(job));
 
+    JobRuns::Reason reason;
+    if (byRequest) {
+        reason.cause = e.causeJob.isEmpty() ? RunCause::RunNow : RunCause::FollowUp;
+    } else {
+        reason.cause = e.customKind == 4 ? RunCause::AfterStartUp : RunCause::Schedule;
+        // A fixed time is due at that time; the other rules at the second they held.
+        const QDateTime &at = late.value_or(t).now;
+        reason.due = e.customKind == 0
+            ? QDateTime(at.date(), QTime(e.hour, e.minute, e.second), at.timeZone())
+            : at.addMSecs(-at.time().msec());
+    }
     const Prestart::Result prestart = m_prestart.CheckPrestart(Job { e.key, e.jobName });
     if (!prestart.passed) {
         if (categories.jobPrestarts)
             log(EngineText::prestartFailed(job), LogLevel::Failure);
+        m_runs.refused(index, reason);
         return;
     }
     if (categories.jobPrestarts)
@@ -194,10 +206,7 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (!byRequest)
         m_ruleStarts.note(e, late.value_or(t), m_startupMinutes);
     e.runState = QueueEntry::Active;
-    if (m_context.listener)
-        m_context.listener->runStarted(e.key, e.jobName, 0,
-            byRequest ? u"run-now"_s : e.customKind == 4 ? u"after-start-up"_s : u"schedule"_s);
-    m_runs.start(index);
+    m_runs.start(index, reason);
 }
 
 bool TimerLoop::decideStart(int index, const TickTime &t)

@@ -18,6 +18,8 @@ constexpr const Setting *table[] = {
     &MiniFormWidth, &MiniFormHeight, &HelpLeft, &HelpTop, &HelpWidth, &HelpHeight,
     &HelpFontColor, &HelpFontName, &HelpFontSize, &HelpFontStyle, &InstalledVersion,
     &InstallGroup, &InStartUpGroup, &TimedListColFirst, &TimedListColOther,
+    &HistoryFile, &CaptureOutput, &OutputLimitKB, &HistoryDays, &HistoryRuns, &HistoryLimitMB,
+    &NotifyOutputLines,
     &AllowMapi, &AllowInternet, &SMTPServer, &SMTPPort, &SMTPUserAddress, &SMTPDefRecip,
     &SMTPDefSubject, &Encoding, &CharSet, &MAPIDefRecip, &MAPIDefSubject, &SendmailCommand,
     &SMTPSecurity, &SMTPAuthUser, &SMTPAuthPassword, &SMTPCAFile, &SMTPStandardHeaders,

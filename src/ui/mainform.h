@@ -21,6 +21,7 @@ class ActivityLog;
 class CaptionDelegate;
 class Clock;
 class Engine;
+class HistoryForm;
 class JobEditorFactory;
 class JobStore;
 class ProcessLauncher;
@@ -100,6 +101,9 @@ public:
     // unless a test replaces it.
     void setJobTypeChooser(std::function<int(QWidget *parent)> chooser) { m_chooseType = std::move(chooser); }
 
+    // The History window once opened, else null.
+    HistoryForm *historyWindow() const { return m_history; }
+
     // "&Open" and "&Exit": the window's popup menu, also the tray icon's menu.
     QMenu *popupMenu() const { return m_popup; }
 
@@ -157,6 +161,7 @@ public slots:
     void runJobNow();
     // The engine's next tick comes at once (a request from another program).
     void wakeTimer();
+    void showHistory();
     void suspendAll();
     void restartAll();
     void forceStartOfDay();
@@ -230,6 +235,7 @@ private:
     QList<QAction *> m_rowActions;
     std::unique_ptr<TickTimer> m_ticks;
     QTimer m_wizardTimer;
+    HistoryForm *m_history = nullptr; // made at first use, kept for the next
 
     JobEditorFactory *m_editors = nullptr;
     PasswordGuard *m_guard = nullptr;

@@ -161,7 +161,7 @@ TEST_F(SchedulerBusTest, RunJobStartsTheJobAsTheRunNowButtonDoesWhateverTheLette
     launcher.finishLast(3);
     clock.advanceMs(250);
     engine->tick();
-    EXPECT_EQ(events, (QStringList{u"started Manual run-now"_s, u"ended Manual failed 3"_s}));
+    EXPECT_EQ(events, (QStringList{u"started Manual run now"_s, u"ended Manual failed 3"_s}));
     EXPECT_EQ(maps(call(u"ListJobs"_s))[2].value(u"last_result"_s).toString(), u"failed"_s);
 }
 
