@@ -16,11 +16,19 @@ _voltranectl()
         return
     fi
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'status list next run hold release reload check --registry --json --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'status list next run hold release reload history output check --registry --json --help --version' -- "$cur"))
         return
     fi
     case $command in
-        run|hold|release)
+        history|output|run|hold|release)
+            if [[ $cur == -* ]]; then
+                case $command in
+                    history) COMPREPLY=($(compgen -W '--limit' -- "$cur")) ;;
+                    output) COMPREPLY=($(compgen -W '--run' -- "$cur")) ;;
+                esac
+                return
+            fi
+            [[ $prev == --limit || $prev == --run ]] && return
             ((count > 0)) && return
             # Names may hold blanks: each is offered quoted for the shell, matched
             # without regard to case as voltranectl matches them.

@@ -27,6 +27,10 @@ QString nameTaken(const QString &program, const QString &service)
 }
 
 QString noHistory() { return u"this scheduler keeps no run history"_s; }
+QString historyUnreadable(const QString &path, const QString &why)
+{
+    return u"the run history "_s + path + u" cannot be read: "_s + why;
+}
 QString noSuchRun(qint64 run) { return u"no run has the id "_s + QString::number(run); }
 QString noOutput(qint64 run) { return u"run "_s + QString::number(run) + u" kept no output"_s; }
 

@@ -35,7 +35,7 @@ struct FileScheduler::Parts
         : registry(Registry::Role::ShortLived, path), settings(registry), store(registry),
           log(settings, clock),
           engine({store, settings, log, clock, launcher, host, [](const QString &) -> std::optional<qint64> { return std::nullopt; }}),
-          view(engine, store, clock)
+          view(engine, store, clock, settings.text(settings::HistoryFile))
     {
     }
 
@@ -67,3 +67,8 @@ FileScheduler::FileScheduler(const QString &registryPath)
 FileScheduler::~FileScheduler() = default;
 
 SchedulerView *FileScheduler::view() { return m_parts ? &m_parts->view : nullptr; }
+
+QString FileScheduler::historyPath() const
+{
+    return m_parts ? m_parts->settings.text(settings::HistoryFile) : QString();
+}

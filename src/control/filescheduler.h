@@ -22,6 +22,8 @@ public:
 
     // Null when the registry file does not exist or cannot be read.
     SchedulerView *view();
+    // The run history the settings name; empty without a registry file.
+    QString historyPath() const;
     // Why the registry file could not be read; empty when it could, or does not exist.
     QString problem() const { return m_problem; }
 

@@ -21,7 +21,11 @@ struct JobInfo
     QDateTime nextStart;
     QDateTime lastStart;
     QDateTime lastEnd;
-    QString lastResult; // successful, failed; empty before the first run
+    // The run history's word for the last run (succeeded, failed, terminated, could not
+    // start, prestart refused, interrupted, running); empty before the first run.
+    QString lastResult;
+    qint64 lastRun = 0;       // the history's id of the last run; 0 for none
+    int lastExitCode = -1;    // its exit code (128 + a signal); -1 for none
     bool held = false;
     bool secure = false;
     bool onDemand = false;
@@ -46,5 +50,11 @@ namespace WireTime {
 QString format(const QDateTime &time);
 QDateTime parse(const QString &text);
 } // namespace WireTime
+
+struct RunRecord;
+
+// One run of the history, as a map of the same kind: id, key, job, type, cause, cause_job,
+// due, start, end, duration_ms, result, detail, exit_code, signal, mail, output_bytes.
+QVariantMap runToMap(const RunRecord &run);
 
 using VariantMapList = QList<QVariantMap>;

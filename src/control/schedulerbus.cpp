@@ -7,6 +7,8 @@
 #include "control/controltext.h"
 #include "control/schedulerview.h"
 #include "engine/engine.h"
+#include "history/historyfile.h"
+#include "history/runhistory.h"
 #include "platform/clock.h"
 #include "store/jobstore.h"
 
@@ -14,6 +16,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMetaType>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -76,9 +80,17 @@ int SchedulerBus::jobsToday() const { return m_engine.queue().count(); }
 bool SchedulerBus::suspended() const { return m_engine.isSuspended(); }
 uint SchedulerBus::pid() const { return uint(::getpid()); }
 
+QString SchedulerBus::historyPath() const
+{
+    const RunHistory *history = m_engine.history();
+    return history ? history->path() : QString();
+}
+
+SchedulerView SchedulerBus::view() const { return SchedulerView(m_engine, m_store, m_clock, historyPath()); }
+
 QString SchedulerBus::nextStart() const
 {
-    SchedulerView view(m_engine, m_store, m_clock);
+    SchedulerView view = this->view();
     const auto first = view.firstStart();
     return first ? WireTime::format(first->at) : QString();
 }
@@ -99,7 +111,7 @@ void SchedulerBus::jobsChanged() { emit JobsChanged(); }
 VariantMapList SchedulerBus::ListJobs()
 {
     VariantMapList list;
-    SchedulerView view(m_engine, m_store, m_clock);
+    SchedulerView view = this->view();
     for (const JobInfo &job : view.jobs())
         list.append(job.toMap());
     return list;
@@ -108,7 +120,7 @@ VariantMapList SchedulerBus::ListJobs()
 VariantMapList SchedulerBus::NextStarts(int n)
 {
     VariantMapList list;
-    SchedulerView view(m_engine, m_store, m_clock);
+    SchedulerView view = this->view();
     for (const StartInfo &start : view.nextStarts(n))
         list.append(start.toMap());
     return list;
@@ -122,7 +134,7 @@ void SchedulerBus::fail(const QString &error, const QString &text)
 
 std::optional<QString> SchedulerBus::findJob(const QString &name)
 {
-    SchedulerView view(m_engine, m_store, m_clock);
+    SchedulerView view = this->view();
     const auto key = view.keyOf(name);
     if (!key)
         fail(u"NoSuchJob"_s, ControlText::noSuchJob(name));
@@ -159,4 +171,55 @@ void SchedulerBus::Reload()
 {
     if (m_hooks.reload)
         m_hooks.reload();
+}
+
+VariantMapList SchedulerBus::History(const QString &name, int limit)
+{
+    VariantMapList list;
+    const QString path = historyPath();
+    if (path.isEmpty()) {
+        fail(u"NoHistory"_s, ControlText::noHistory());
+        return list;
+    }
+    QString key;
+    if (!name.isEmpty()) {
+        // A job removed since keeps its runs under its old key, which is its name.
+        key = view().keyOf(name).value_or(name);
+    }
+    if (!QFileInfo::exists(path))
+        return list; // nothing has run yet
+    HistoryFile file(path, HistoryFile::Access::Read);
+    if (!file.isUsable()) {
+        fail(u"NoHistory"_s, ControlText::historyUnreadable(path, file.problem()));
+        return list;
+    }
+    const QList<RunRecord> runs = file.runs(key, std::max(limit, 0));
+    if (runs.isEmpty() && !name.isEmpty() && !view().keyOf(name)) {
+        fail(u"NoSuchJob"_s, ControlText::noSuchJob(name));
+        return list;
+    }
+    for (const RunRecord &run : runs)
+        list.append(runToMap(run));
+    return list;
+}
+
+QByteArray SchedulerBus::Output(qlonglong run)
+{
+    const QString path = historyPath();
+    if (path.isEmpty()) {
+        fail(u"NoHistory"_s, ControlText::noHistory());
+        return {};
+    }
+    HistoryFile file(path, HistoryFile::Access::Read);
+    const auto record = file.isUsable() ? file.run(run) : std::nullopt;
+    if (!record) {
+        fail(u"NoSuchRun"_s, ControlText::noSuchRun(run));
+        return {};
+    }
+    QFile output(HistoryFile::outputFile(path, run));
+    if (record->outputBytes < 0 || !output.open(QIODevice::ReadOnly)) {
+        fail(u"NoOutput"_s, ControlText::noOutput(run));
+        return {};
+    }
+    return output.readAll();
 }

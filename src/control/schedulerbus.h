@@ -16,6 +16,7 @@
 class Clock;
 class Engine;
 class JobStore;
+class SchedulerView;
 
 // The running scheduler on the user's session bus (interface org.halvorn.Scheduler1 at
 // /org/halvorn/Scheduler1). It acts with the rights of whoever may write the registry
@@ -75,6 +76,10 @@ public slots:
     void Hold(const QString &name);
     void Release(const QString &name);
     void Reload();
+    // The job's runs, newest first (every job's for an empty name); `limit` 0: all.
+    VariantMapList History(const QString &name, int limit);
+    // The captured output of one run, as bytes.
+    QByteArray Output(qlonglong run);
 
 signals:
     void JobStarted(const QString &name, qlonglong run, const QString &cause);
@@ -87,6 +92,8 @@ private:
     std::optional<QString> findJob(const QString &name);
     void fail(const QString &error, const QString &text);
     void setHold(const QString &name, bool hold);
+    QString historyPath() const;
+    SchedulerView view() const;
 
     Engine &m_engine;
     JobStore &m_store;

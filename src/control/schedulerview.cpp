@@ -7,10 +7,13 @@
 #include "engine/enginetext.h"
 #include "engine/rulestarts.h"
 #include "engine/schedule.h"
+#include "history/historyfile.h"
+#include "history/historytext.h"
 #include "platform/clock.h"
 #include "platform/datetimetext.h"
 #include "store/jobstore.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
@@ -49,8 +52,8 @@ QDateTime toLocal(const NextStart &start)
 
 } // namespace
 
-SchedulerView::SchedulerView(Engine &engine, JobStore &store, const Clock &clock)
-    : m_engine(engine), m_store(store), m_clock(clock)
+SchedulerView::SchedulerView(Engine &engine, JobStore &store, const Clock &clock, const QString &historyPath)
+    : m_engine(engine), m_store(store), m_clock(clock), m_historyPath(historyPath)
 {
 }
 
@@ -64,6 +67,13 @@ QList<JobInfo> SchedulerView::jobs()
     const LocalTimeline timeline(now);
     const TimerQueue &queue = m_engine.queue();
     const QString timeFormat = DateTimeText::longTimeFormat();
+    // The newest run of each job, by upper-case key.
+    QHash<QString, RunRecord> lastRuns;
+    if (!m_historyPath.isEmpty() && QFileInfo::exists(m_historyPath)) {
+        HistoryFile history(m_historyPath, HistoryFile::Access::Read);
+        for (const RunRecord &run : history.lastRuns())
+            lastRuns.insert(run.jobKey.toUpper(), run);
+    }
     QHash<QString, int> queueIndex;
     for (int i = queue.count() - 1; i >= 0; --i) // the first entry of a key wins
         queueIndex.insert(queue[i].key.toUpper(), i);
@@ -95,11 +105,22 @@ QList<JobInfo> SchedulerView::jobs()
         if (const auto next = nextStart(m_engine.scheduleOf(key, stored), state, timeline,
                 now.toSecsSinceEpoch()))
             job.nextStart = toLocal(*next);
-        job.lastStart = storedMoment(values.text(u"sLastStartDate"_s), values.text(u"sLastStartTime"_s), timeFormat);
-        job.lastEnd = storedMoment(values.text(u"sLastEndDate"_s), values.text(u"sLastEndTime"_s), timeFormat);
-        if (!values.text(u"sLastEndDate"_s).isEmpty())
-            job.lastResult = values.boolean(u"bLastStartStatus"_s, true) ? EngineText::successful()
-                                                                        : EngineText::failed();
+        if (const auto run = lastRuns.constFind(key.toUpper()); run != lastRuns.constEnd()) {
+            job.lastStart = run->start.toLocalTime();
+            if (run->end.isValid())
+                job.lastEnd = run->end.toLocalTime();
+            job.lastResult = HistoryText::result(run->result);
+            job.lastRun = run->id;
+            job.lastExitCode = run->signal ? 128 + *run->signal : run->exitCode.value_or(-1);
+        } else {
+            // No history, or no run of this job in it: the run status the engine keeps in
+            // the store.
+            job.lastStart = storedMoment(values.text(u"sLastStartDate"_s), values.text(u"sLastStartTime"_s), timeFormat);
+            job.lastEnd = storedMoment(values.text(u"sLastEndDate"_s), values.text(u"sLastEndTime"_s), timeFormat);
+            if (!values.text(u"sLastEndDate"_s).isEmpty())
+                job.lastResult = HistoryText::result(values.boolean(u"bLastStartStatus"_s, true)
+                        ? RunResult::Succeeded : RunResult::Failed);
+        }
         list.append(job);
     }
     return list;

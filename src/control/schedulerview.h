@@ -20,7 +20,9 @@ class JobStore;
 class SchedulerView
 {
 public:
-    SchedulerView(Engine &engine, JobStore &store, const Clock &clock);
+    // `historyPath`: the run history the last runs come from; empty for none (the job
+    // store's run status then).
+    SchedulerView(Engine &engine, JobStore &store, const Clock &clock, const QString &historyPath = QString());
 
     // In the store's order; a key without sJobName is not a job.
     QList<JobInfo> jobs();
@@ -34,4 +36,5 @@ private:
     Engine &m_engine;
     JobStore &m_store;
     const Clock &m_clock;
+    QString m_historyPath;
 };

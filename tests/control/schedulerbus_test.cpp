@@ -3,6 +3,7 @@
 
 #include "control/busaddress.h"
 #include "control/schedulerbus.h"
+#include "history/runhistory.h"
 #include "support/files.h"
 #include "support/privatebus.h"
 #include "support/schedulerfixture.h"
@@ -221,6 +222,43 @@ TEST_F(SchedulerBusTest, ARefreshOfTheJobListIsSignalled)
     EXPECT_EQ(maps(call(u"ListJobs"_s)).size(), 4);
 }
 
+TEST_F(SchedulerBusTest, HistoryListsTheRunsAndListJobsTheirLastResult)
+{
+    // Without a history: a clear error.
+    EXPECT_EQ(call(u"History"_s, {QString(), 0}).errorName(), u"org.halvorn.Scheduler1.Error.NoHistory"_s);
+    settings.setText(settings::HistoryFile, profile.path(u"history.db"_s));
+    engine->openHistory();
+    qint64 announced = -1;
+    QObject::connect(server.get(), &SchedulerBus::JobEnded,
+        [&announced](const QString &, qlonglong run, const QString &, int) { announced = run; });
+
+    ASSERT_EQ(call(u"RunJob"_s, {u"manual"_s}).type(), QDBusMessage::ReplyMessage);
+    clock.advanceMs(250);
+    engine->tick();
+    launcher.finishLast(0);
+    clock.advanceMs(250);
+    engine->tick();
+    engine->history()->waitForIdle();
+
+    const VariantMapList runs = maps(call(u"History"_s, {u"MANUAL"_s, 0}));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].value(u"job"_s).toString(), u"Manual"_s);
+    EXPECT_EQ(runs[0].value(u"cause"_s).toString(), u"run now"_s);
+    EXPECT_EQ(runs[0].value(u"result"_s).toString(), u"succeeded"_s);
+    EXPECT_EQ(runs[0].value(u"exit_code"_s).toInt(), 0);
+    EXPECT_EQ(runs[0].value(u"id"_s).toLongLong(), announced);
+    EXPECT_EQ(maps(call(u"History"_s, {QString(), 0})).size(), 1);
+
+    const QVariantMap manual = maps(call(u"ListJobs"_s))[2];
+    EXPECT_EQ(manual.value(u"last_run"_s).toLongLong(), announced);
+    EXPECT_EQ(manual.value(u"last_result"_s).toString(), u"succeeded"_s);
+    EXPECT_EQ(manual.value(u"last_exit_code"_s).toInt(), 0);
+    EXPECT_EQ(WireTime::parse(manual.value(u"last_start"_s).toString()), QDateTime(QDate(2026, 12, 10), QTime(14, 5, 9, 250)).addMSecs(-250));
+
+    EXPECT_EQ(call(u"History"_s, {u"Nothing here"_s, 0}).errorName(), u"org.halvorn.Scheduler1.Error.NoSuchJob"_s);
+    EXPECT_EQ(call(u"Output"_s, {qlonglong(announced + 100)}).errorName(), u"org.halvorn.Scheduler1.Error.NoSuchRun"_s);
+}
+
 // The interface file shipped in dist/ is the one the object exports.
 TEST_F(SchedulerBusTest, TheInstalledInterfaceFileDescribesWhatIsExported)
 {
@@ -253,7 +291,7 @@ TEST_F(SchedulerBusTest, TheInstalledInterfaceFileDescribesWhatIsExported)
         return list;
     };
     EXPECT_EQ(members(shipped), members(exported)) << exported.toStdString();
-    EXPECT_EQ(members(shipped).size(), 17);
+    EXPECT_EQ(members(shipped).size(), 19);
 }
 
 TEST(SchedulerBusPublish, WithoutASessionBusTheSchedulerSaysSoOnceAndRunsOn)

@@ -59,7 +59,8 @@ void writeJobs(const QString &registryPath, const QString &marker, const QString
     store.writeString(onDemand, u"sJobName"_s, onDemand);
     store.writeInteger(onDemand, u"iCustomTimeType"_s, -1);
     store.writeString(onDemand, u"sProgram"_s, u"/bin/sh"_s);
-    store.writeString(onDemand, u"sCommand Line"_s, u"-c 'echo marked >> "_s + marker + u"'"_s);
+    store.writeString(onDemand, u"sCommand Line"_s,
+        u"-c 'echo marked >> "_s + marker + u"; echo hello from the job; exit 0'"_s);
     const QString held = u"Held"_s;
     store.writeString(held, u"sJobName"_s, held);
     store.writeInteger(held, u"iFrequency"_s, 1);
@@ -200,6 +201,20 @@ TEST(Voltranectl, AsksAndSteersARunningVoltraned)
     }));
     EXPECT_TRUE(readFile(profile.path(u"state/halvorn/voltrane.log"_s)).contains("User manually invoked job: Mark the spot ok."));
 
+    // The run in the history, and what it printed, as bytes.
+    const Result history = ctl({u"history"_s, u"mark the spot"_s});
+    EXPECT_EQ(history.status, 0) << history.err.toStdString();
+    EXPECT_TRUE(history.out.contains(u"succeeded"_s) && history.out.contains(u"run now"_s)) << history.out.toStdString();
+    const QJsonArray runs = ctl({u"--json"_s, u"history"_s, u"--limit"_s, u"5"_s}).json().value(u"runs"_s).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].toObject().value(u"result"_s).toString(), u"succeeded"_s);
+    EXPECT_EQ(runs[0].toObject().value(u"exit_code"_s).toInt(-1), 0);
+    EXPECT_TRUE(waitFor([&] { return ctl({u"output"_s, u"Mark the spot"_s}).out == u"hello from the job\n"_s; }));
+    const QString runId = QString::number(runs[0].toObject().value(u"id"_s).toInteger());
+    EXPECT_EQ(ctl({u"output"_s, u"Mark the spot"_s, u"--run"_s, runId}).out, u"hello from the job\n"_s);
+    EXPECT_EQ(ctl({u"output"_s, u"Mark the spot"_s, u"--run"_s, u"999"_s}).status, 1);
+    EXPECT_EQ(ctl({u"history"_s, u"No such job"_s}).status, 1);
+
     EXPECT_EQ(ctl({u"hold"_s, u"nightly backup"_s}).status, 0);
     QJsonArray jobs = ctl({u"--json"_s, u"list"_s, u"--all"_s}).json().value(u"jobs"_s).toArray();
     EXPECT_TRUE(jobs[0].toObject().value(u"held"_s).toBool()) << QJsonDocument(jobs).toJson().constData();
@@ -225,6 +240,9 @@ TEST(Voltranectl, AsksAndSteersARunningVoltraned)
     daemon.stop();
     EXPECT_EQ(ctl({u"status"_s}).status, 3);
     EXPECT_EQ(ctl({u"run"_s, u"Mark the spot"_s}).status, 3);
+    // The history and the output from the files, without a scheduler.
+    EXPECT_EQ(ctl({u"--json"_s, u"history"_s, u"Mark the spot"_s}).json().value(u"source"_s).toString(), u"files"_s);
+    EXPECT_EQ(ctl({u"output"_s, u"Mark the spot"_s}).out, u"hello from the job\n"_s);
 }
 
 // Each registry's scheduler has a bus name of its own; --registry picks one.

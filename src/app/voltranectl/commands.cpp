@@ -16,6 +16,8 @@ constexpr std::array table{
     Command{"hold", "JOB", "put JOB on hold", &Commands::hold},
     Command{"release", "JOB", "take JOB off hold", &Commands::release},
     Command{"reload", "", "make the scheduler read its settings and jobs again", &Commands::reload},
+    Command{"history", "[JOB] [--limit N]", "runs newest first (default the last 20)", &Commands::history},
+    Command{"output", "JOB [--run ID]", "the captured output of the job's last run, or of run ID", &Commands::output},
     Command{"check", "FILE", "find the problems of a job list file or registry export", &Commands::check},
 };
 

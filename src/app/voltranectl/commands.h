@@ -35,6 +35,8 @@ public:
     // The jobs from the files, as the scheduler would see them; null when there is no
     // registry file (an empty list, not a failure).
     SchedulerView *files();
+    // The run history the registry's settings name; empty without a registry file.
+    QString historyPath();
 
     void print(const QString &text);
     void printJson(const QJsonObject &document);
@@ -74,6 +76,8 @@ int run(Context &context, const QStringList &arguments);
 int hold(Context &context, const QStringList &arguments);
 int release(Context &context, const QStringList &arguments);
 int reload(Context &context, const QStringList &arguments);
+int history(Context &context, const QStringList &arguments);
+int output(Context &context, const QStringList &arguments);
 int check(Context &context, const QStringList &arguments);
 
 } // namespace Commands

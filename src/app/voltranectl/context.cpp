@@ -33,6 +33,12 @@ SchedulerView *Context::files()
     return m_files->view();
 }
 
+QString Context::historyPath()
+{
+    files();
+    return m_files->historyPath();
+}
+
 void Context::print(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();

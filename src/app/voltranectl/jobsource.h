@@ -31,6 +31,16 @@ struct Starts
 std::optional<Jobs> jobs(Context &context, int *status);
 std::optional<Starts> nextStarts(Context &context, int count, int *status);
 
+struct Runs
+{
+    VariantMapList runs;
+    bool fromFiles = false;
+};
+// The job's runs newest first (every job's for an empty name); `limit` 0: all.
+std::optional<Runs> history(Context &context, const QString &job, int limit, int *status);
+// The captured output of one run.
+std::optional<QByteArray> output(Context &context, qint64 run, int *status);
+
 // "scheduler" or "files", for the JSON documents.
 QString sourceName(bool fromFiles);
 // The human output's note when the files were read.
