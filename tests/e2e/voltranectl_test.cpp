@@ -196,7 +196,7 @@ TEST(Voltranectl, AsksAndSteersARunningVoltraned)
     EXPECT_TRUE(waitFor([&] {
         for (const QJsonValue &job : ctl({u"--json"_s, u"list"_s, u"--all"_s}).json().value(u"jobs"_s).toArray())
             if (job.toObject().value(u"name"_s).toString() == u"Mark the spot"_s)
-                return job.toObject().value(u"last_result"_s).toString() == u"successful"_s;
+                return job.toObject().value(u"last_result"_s).toString() == u"succeeded"_s;
         return false;
     }));
     EXPECT_TRUE(readFile(profile.path(u"state/halvorn/voltrane.log"_s)).contains("User manually invoked job: Mark the spot ok."));
