@@ -5,6 +5,7 @@
 
 #include "control/schedulerbus.h"
 #include "engine/engine.h"
+#include "engine/enginetimer.h"
 #include "engine/processdatalister.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
@@ -153,10 +154,17 @@ int main(int argc, char *argv[])
             runWizard(&window);
     });
 
+    window.start(QApplication::arguments());
+    // The engine looks when something can happen and sleeps in between, as in voltraned.
+    EngineTimer timer(window.engine(), launcher, registry.path(), [&window] { return !window.isClosed(); });
+    timer.start();
     // Other programs (voltranectl, panel applets) ask and steer through the session bus.
     SchedulerBus bus(window.engine(), store, clock, QStringLiteral("voltrane"), registry.path(),
-        {[&window] { window.reloadSettings(); }, [&window] { window.wakeTimer(); }});
-    window.start(QApplication::arguments());
+        {[&window, &timer] {
+             window.reloadSettings();
+             timer.wakeNow();
+         },
+            [&timer] { timer.wakeNow(); }});
     bus.publish();
     return app.exec();
 }

@@ -9,21 +9,18 @@
 #include "consolehost.h"
 #include "control/schedulerbus.h"
 #include "engine/engine.h"
+#include "engine/enginetimer.h"
 #include "engine/processdatalister.h"
-#include "engine/ticktimer.h"
 #include "interchange/preloadsettings.h"
 #include "interchange/startupjoblist.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
-#include "platform/clockjumpwatcher.h"
 #include "platform/diskspace.h"
 #include "platform/instancelock.h"
 #include "platform/logindsessioncontrol.h"
 #include "platform/posixprocesslauncher.h"
-#include "platform/processendwatcher.h"
 #include "platform/programoptions.h"
 #include "platform/registry.h"
-#include "platform/registrywatcher.h"
 #include "platform/signalwatcher.h"
 #include "platform/systemdservice.h"
 #include "store/jobstore.h"
@@ -103,20 +100,12 @@ int main(int argc, char *argv[])
         engine.quit();
         QCoreApplication::quit();
     });
-    // The engine looks when something can happen and sleeps in between; these wake it at once.
-    TickTimer timer([&engine] { return engine.timerInterval(); }, [&engine] { engine.tick(); },
-        [&engine] { return engine.nextWake(); });
+    // The engine looks when something can happen and sleeps in between.
+    EngineTimer timer(engine, launcher, registry.path());
     QObject::connect(&watcher, &SignalWatcher::reloadRequested, &app, [&engine, &timer] {
         engine.reloadSettingsAndRefresh();
         timer.wakeNow();
     });
-    ProcessEndWatcher ends;
-    launcher.setStartObserver([&ends](int pid) { ends.watch(pid); });
-    QObject::connect(&ends, &ProcessEndWatcher::processEnded, &app, [&timer] { timer.wakeNow(); });
-    RegistryWatcher registryWatcher(registry.path());
-    QObject::connect(&registryWatcher, &RegistryWatcher::changed, &app, [&timer] { timer.wakeNow(); });
-    ClockJumpWatcher clockJumps;
-    QObject::connect(&clockJumps, &ClockJumpWatcher::clockSet, &app, [&timer] { timer.wakeNow(); });
     // Other programs (voltranectl, panel applets) ask and steer through the session bus.
     SchedulerBus bus(engine, store, clock, QStringLiteral("voltraned"), registry.path(),
         {[&engine, &timer] {
