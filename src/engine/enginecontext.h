@@ -13,6 +13,7 @@ class EngineHost;
 class JobStore;
 class ProcessLauncher;
 class ProcessLister;
+class RunListener;
 class SessionControl;
 class Settings;
 class TimerQueue;
@@ -50,6 +51,8 @@ struct EngineContext : EngineServices
 {
     TimerQueue &queue;
     EngineSettings &options;
+    // Told of runs and job list changes; not owned, may be null.
+    RunListener *listener = nullptr;
 
     const LogCategories &categories() const { return options.categories; }
 };

@@ -50,6 +50,8 @@ public:
     // Newest first; an empty key: every job's runs. `limit` 0: all of them.
     QList<RunRecord> runs(const QString &jobKey = QString(), int limit = 0);
     std::optional<RunRecord> run(qint64 id);
+    // The newest run of every job, in one look (job keys compare without regard to case).
+    QList<RunRecord> lastRuns();
 
     struct Retention
     {
