@@ -28,6 +28,7 @@ class MailActions;
 class RunListener;
 class OutputCapture;
 class RunHistory;
+class RunNotices;
 
 // The scheduling engine: Start of Day and today's timer queue, the timer loop, program
 // launch and supervision. Owned by the main window or the headless program, which call
@@ -63,6 +64,8 @@ public:
     void setActivity(int jobType, JobActivity *activity) { m_runs.setActivity(jobType, activity); }
     // E-mail jobs and notifications; type 6 runs here unless another activity is set.
     MailActions &mail() { return m_runs.mail(); }
+    // Notices on the desktop at runs' ends and for missed starts.
+    RunNotices &notices() { return m_runs.notices(); }
 
     // Judges a program run that has success criteria: success, and the reason of a failure.
     // The job's own criteria unless a test puts another judge in place.

@@ -8,6 +8,7 @@
 
 class ActivityLog;
 class Clock;
+class DesktopNotifier;
 class EngineHost;
 class JobStore;
 class ProcessLauncher;
@@ -30,6 +31,8 @@ struct EngineServices
     // For system jobs; without them a system job's run fails with a debug line.
     SessionControl *session = nullptr;
     ProcessLister *processes = nullptr;
+    // Notices on the desktop at runs' ends; none without it.
+    DesktopNotifier *notifier = nullptr;
 };
 
 // The engine's settings as last read: at start-up and after the configuration is saved.

@@ -12,6 +12,7 @@
 #include "engine/mailactions.h"
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
+#include "engine/runnotices.h"
 #include "engine/runrecords.h"
 #include "engine/runlistener.h"
 #include "engine/successevaluator.h"
@@ -62,8 +63,11 @@ JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &buil
       m_fileActions(std::make_unique<FileActions>(context.store, context.log, context.host)),
       m_mailActions(std::make_unique<MailActions>(context.store, context.settings, context.log,
           context.host, context.options.categories,
-          [&clock = context.clock]() -> QString { return Stamp(clock.now()).both(); }))
+          [&clock = context.clock]() -> QString { return Stamp(clock.now()).both(); })),
+      m_notices(std::make_unique<RunNotices>(context.store, context.settings, context.log,
+          context.clock, context.options.categories))
 {
+    m_notices->setNotifier(context.notifier);
     if (context.session && context.processes)
         m_systemActions = std::make_unique<SystemActions>(context.store, context.log,
             context.host, *context.session, *context.processes);
@@ -150,6 +154,7 @@ QByteArray JobRuns::endCapture(const QString &key)
 void JobRuns::refused(int index, const Reason &reason)
 {
     QueueEntry &e = m_context.queue[index];
+    m_notices->runEnded(Job{e.key, e.jobName}, {RunNotices::Outcome::PrestartRefused});
     // The loop asks again at every tick of the minute; one row says it.
     const qint64 minute = m_context.clock.now().toSecsSinceEpoch() / 60;
     if (!m_history || m_refusedAt.value(e.key) == minute)
@@ -263,6 +268,8 @@ void JobRuns::endNonProgramRun(const Job &job, bool result)
         result ? EngineText::successful() : EngineText::failed(), true, job.key));
     RunEnd end;
     end.result = result ? RunResult::Succeeded : RunResult::Failed;
+    m_notices->runEnded(job, {result ? RunNotices::Outcome::Succeeded : RunNotices::Outcome::Failed,
+        {}, {}, m_historyRuns.value(job.key)});
     endRecord(job.key, end);
 }
 
@@ -324,7 +331,9 @@ void JobRuns::launch(int index)
         log(EngineText::failedToStart(job.name, commandLine), LogLevel::Failure);
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
-        endCapture(job.key);
+        const QByteArray output = endCapture(job.key);
+        m_notices->runEnded(job, {RunNotices::Outcome::CouldNotStart, reason,
+            RunNotices::lastLine(output), m_historyRuns.value(job.key)});
         RunEnd end;
         end.result = RunResult::CouldNotStart;
         end.detail = reason;
@@ -340,6 +349,8 @@ void JobRuns::launch(int index)
             m_awaitingMail.remove(job.key);
             if (sent)
                 noteMailOutcome(job.key, *sent);
+            if (sent == false)
+                m_notices->runEnded(job, {RunNotices::Outcome::MailFailed});
             const int i = m_context.queue.findKey(job.key);
             if (!started && i >= 0)
                 m_context.queue[i].runState = QueueEntry::Complete;
@@ -409,6 +420,8 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         end.signal = signal;
     else
         end.exitCode = exitCode;
+    m_notices->runEnded(job, {success ? RunNotices::Outcome::Succeeded : RunNotices::Outcome::Failed,
+        reason, RunNotices::lastLine(output), m_historyRuns.value(job.key)});
     if (!notify) {
         endRecord(job.key, end);
         finishProgramRun(job, success);
@@ -420,6 +433,8 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         m_awaitingMail.remove(job.key);
         if (sent)
             end.mail = HistoryText::mailOutcome(*sent);
+        if (sent == false)
+            m_notices->runEnded(job, {RunNotices::Outcome::MailFailed, {}, {}, m_historyRuns.value(job.key)});
         endRecord(job.key, end);
         finishProgramRun(job, success);
     }, output);
@@ -529,12 +544,14 @@ void JobRuns::applyTermination(int index, const TickTime &t)
             log(EngineText::forcedTermination(e.jobName, index));
         e.process.reset();
         e.runState = QueueEntry::Complete;
-        endCapture(e.key);
+        const QByteArray output = endCapture(e.key);
         RunEnd end;
         end.result = RunResult::Terminated;
         end.detail = e.terminationOrShutdown == 1
             ? HistoryText::terminatedAfter(e.terminationDuration)
             : HistoryText::terminatedAt(e.terminationHour, e.terminationMinute, e.terminationSecond);
+        m_notices->runEnded(Job{e.key, e.jobName}, {RunNotices::Outcome::Terminated, end.detail,
+            RunNotices::lastLine(output), m_historyRuns.value(e.key)});
         endRecord(e.key, end);
     } else {
         log(EngineText::terminationFailed(e.jobName), LogLevel::Failure);

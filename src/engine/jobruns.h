@@ -26,6 +26,7 @@ class MailActions;
 class OutputCapture;
 class RunHistory;
 class Prestart;
+class RunNotices;
 class RunRecords;
 class QueueBuilder;
 class SuccessEvaluator;
@@ -53,6 +54,7 @@ public:
     // The work of a job type other than a program; not owned.
     void setActivity(int jobType, JobActivity *activity) { m_activities.insert(jobType, activity); }
     MailActions &mail() { return *m_mailActions; }
+    RunNotices &notices() { return *m_notices; }
     void setSuccessEvaluation(SuccessEvaluation evaluate) { m_evaluate = std::move(evaluate); }
 
     // Why a run starts, for its history row.
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<FileActions> m_fileActions;
     std::unique_ptr<SystemActions> m_systemActions;
     std::unique_ptr<MailActions> m_mailActions;
+    std::unique_ptr<RunNotices> m_notices;
     bool m_ending = false;
     bool m_quitting = false;
     // By store key: jobs whose entry stays active until their mail has been sent.

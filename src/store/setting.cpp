@@ -11,7 +11,7 @@ constexpr const Setting *table[] = {
     &StartAsWindow, &MinimizeToSysTray, &LogFile, &LogJobStarts, &LogJobEnds, &LogJobPrestarts,
     &LogJobListChanges, &LogEmails, &LogDebugInfo, &CleanLogAtSOD, &DaysToKeepInLog,
     &UseSystemId, &SystemId, &UseUserId, &UserId, &ListStatus, &ListSchedule, &ListProgram,
-    &ListLastStart, &ListLastEnd, &ListLastStatus, &ListNextRun, &UseRecycleBin, &LoadStartupFile,
+    &ListLastStart, &ListLastEnd, &ListLastStatus, &ListNextRun, &DesktopNotify, &UseRecycleBin, &LoadStartupFile,
     &StartupFileName, &LoadStartupFileOnce, &StartupFileLoaded, &DeleteStartupFile,
     &UseMaximizePassword, &UseClosePassword, &UseConfigPassword, &UseJobSecure, &HalvPass,
     &PositionLeft, &PositionTop, &PositionWidth, &PositionHeight, &MiniFormLeft, &MiniFormTop,

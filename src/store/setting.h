@@ -65,6 +65,8 @@ inline constexpr Setting ListLastEnd{S::Config, u"bListLastEnd", K::Boolean, u"1
 inline constexpr Setting ListLastStatus{S::Config, u"bListLastStatus", K::Boolean, u"1"};
 // Our own: the job list's Next Run column.
 inline constexpr Setting ListNextRun{S::Config, u"bListNextRun", K::Boolean, u"1"};
+// Our own: notices on the desktop at a run's end: 0 never, 1 failures, 2 every end.
+inline constexpr Setting DesktopNotify{S::Config, u"iDesktopNotify", K::Integer, u"1"};
 inline constexpr Setting UseRecycleBin{S::Config, u"bUseRecycleBin", K::Boolean, u"1"};
 inline constexpr Setting LoadStartupFile{S::Config, u"bLoadStartupFile", K::Boolean, u"0"};
 inline constexpr Setting StartupFileName{S::Config, u"sStartupFileName", K::Text, u""};

@@ -67,6 +67,14 @@ void HistoryForm::showJob(const QString &jobKey, const QString &jobName)
     m_ui->RunList->setFocus();
 }
 
+void HistoryForm::showRun(const QString &jobKey, const QString &jobName, qint64 id)
+{
+    showJob(jobKey, jobName);
+    const int row = m_model->rowOf(id);
+    if (row >= 0)
+        m_ui->RunList->setCurrentIndex(m_model->index(row, 0));
+}
+
 void HistoryForm::reload()
 {
     const qint64 selected = m_shownRun;

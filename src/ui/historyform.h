@@ -29,6 +29,8 @@ public:
     ~HistoryForm() override;
 
     void showJob(const QString &jobKey, const QString &jobName);
+    // The job's runs with the run `id` selected (the newest when it is not there).
+    void showRun(const QString &jobKey, const QString &jobName, qint64 id);
     // Reads the runs again, keeping the selected one.
     void reload();
 

@@ -132,7 +132,7 @@ MainForm::MainForm(const Services &services, QWidget *parent)
     // Creation, step 1: the engine, its lists and today's timer queue.
     m_engine = std::make_unique<Engine>(Engine::Services{services.store, services.settings,
         services.log, services.clock, services.launcher, *this, services.freeBytes,
-        services.session, services.processes});
+        services.session, services.processes, services.notifier});
     // The desktop can open its compose window for a system mail without a recipient.
     m_engine->mail().setComposeWindowAllowed(true);
     // The engine sleeps between its looks; what the user sees move keeps its own pace.
@@ -852,12 +852,19 @@ void MainForm::runJobNow()
 
 // The selected job's runs, or every job's with no job selected; the window stays open
 // beside this one and follows the selection each time it is asked for.
-void MainForm::showHistory()
+void MainForm::showHistory() { openHistory(firstSelectedKey(), 0); }
+
+void MainForm::showRun(const QString &key, qint64 id)
 {
-    const QString key = firstSelectedKey();
+    showFromTray();
+    openHistory(key, id);
+}
+
+void MainForm::openHistory(const QString &key, qint64 run)
+{
     if (!m_history)
         m_history = new HistoryForm(m_services.settings.text(settings::HistoryFile), this);
-    m_history->showJob(key, key.isEmpty() ? QString() : captionOf(key));
+    m_history->showRun(key, key.isEmpty() ? QString() : captionOf(key), run);
     m_history->show();
     m_history->raise();
     m_history->activateWindow();

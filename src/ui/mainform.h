@@ -20,6 +20,7 @@
 class ActivityLog;
 class CaptionDelegate;
 class Clock;
+class DesktopNotifier;
 class Engine;
 class HistoryForm;
 class JobEditorFactory;
@@ -64,6 +65,7 @@ public:
         Prestart::FreeBytes freeBytes;
         SessionControl *session = nullptr;
         ProcessLister *processes = nullptr;
+        DesktopNotifier *notifier = nullptr;
     };
 
     // What the Copy, Print and Print Setup items ask of the print handler.
@@ -162,6 +164,9 @@ public slots:
     void restartJob();
     void runJobNow();
     void showHistory();
+    // The History window at the run `id` of the job stored under `key` (a notice's "Show
+    // output"), the main window brought back first.
+    void showRun(const QString &key, qint64 id);
     void suspendAll();
     void restartAll();
     void forceStartOfDay();
@@ -224,6 +229,8 @@ private:
     void openEditor(const QString &key, int jobType, bool isNew);
     QString firstSelectedKey() const;
     QString captionOf(const QString &key) const;
+    // The History window at the job's runs (every job's for an empty key), at `run` if there.
+    void openHistory(const QString &key, qint64 run);
 
     Services m_services;
     std::unique_ptr<Ui::MainForm> m_ui;

@@ -3,6 +3,8 @@
 
 #include "engine/engine.h"
 #include "engine/mailactions.h"
+#include "engine/runnotices.h"
+#include "platform/desktopnotifier.h"
 #include "log/activitylog.h"
 #include "mail/mailerror.h"
 #include "mail/temail.h"
@@ -539,3 +541,29 @@ TEST_F(MailActionTest, OneHangingSendHoldsNoOtherJobsMail)
 }
 
 } // namespace
+
+// A notification e-mail that was not sent is a failure of its own on the desktop, beside
+// the run's notice.
+TEST_F(MailActionTest, AFailedNotificationMailIsToldOnTheDesktop)
+{
+    struct Desk : DesktopNotifier
+    {
+        QList<DesktopNotice> shown;
+        void show(const DesktopNotice &n) override { shown.append(n); }
+    } desk;
+    notifier = &desk;
+    settings.setInteger(settings::DesktopNotify, RunNotices::everyEnd);
+    job(u"P"_s, 0, {{u"bNotifyCode"_s, u"1"_s}, {u"iNotifyType"_s, u"1"_s}, {u"iNotifyEnd"_s, u"0"_s},
+        {u"sNotifyRecip0"_s, u"one@x"_s}});
+    start();
+    sender.failing << u"one@x"_s;
+    runUntil(at(10, 0, 0));
+    launcher.finishLast(0);
+    engine->tick();
+    ASSERT_EQ(desk.shown.size(), 2);
+    EXPECT_EQ(desk.shown[0].summary, u"P ended"_s);
+    EXPECT_EQ(desk.shown[1].summary, u"P: the notification e-mail was not sent"_s);
+    EXPECT_TRUE(desk.shown[1].critical);
+    EXPECT_NE(desk.shown[1].tag, desk.shown[0].tag);
+    engine.reset(); // before the notifier it holds goes
+}

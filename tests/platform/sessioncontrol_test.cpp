@@ -2,12 +2,12 @@
 // Copyright (c) 2026 The Halvorn developers
 
 #include "platform/logindsessioncontrol.h"
+#include "support/privatebus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -37,30 +37,7 @@ public Q_SLOTS:
     QDBusObjectPath GetSessionByPID(quint32) { ++sessionAsked; return QDBusObjectPath(u"/org/freedesktop/login1/session/_1"_s); }
 };
 
-// A private bus of our own: nothing reaches the desktop this test runs on.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s});
-        if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000))
-            return;
-        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        m_connection = QDBusConnection::connectToBus(address, u"halvorn-test"_s);
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(u"halvorn-test"_s);
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    QDBusConnection connection() const { return m_connection; }
-
-private:
-    QProcess m_daemon;
-    QDBusConnection m_connection{u"none"_s};
-};
+} // namespace
 
 TEST(SessionControl, ALogOffAsksTheSessionManagerOnlyAForcedOneTerminates)
 {
@@ -92,7 +69,5 @@ TEST(SessionControl, ALogOffAsksTheSessionManagerOnlyAForcedOneTerminates)
     EXPECT_EQ(gnome.modes.size(), 1);
     EXPECT_EQ(control.lastRoute(), u"logind, the session terminated"_s);
 }
-
-} // namespace
 
 #include "sessioncontrol_test.moc"

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ public:
     {
         if (!m_name.isEmpty())
             QDBusConnection::disconnectFromBus(m_name);
+        for (const QString &name : std::as_const(m_others))
+            QDBusConnection::disconnectFromBus(name);
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_saved);
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(5000))
@@ -65,6 +68,12 @@ public:
     PrivateBus &operator=(const PrivateBus &) = delete;
 
     bool isRunning() const { return !m_address.isEmpty(); }
+    // Another connection each time, as another program would have.
+    QDBusConnection connect()
+    {
+        m_others.append(m_name + QStringLiteral("-") + QString::number(m_others.size()));
+        return QDBusConnection::connectToBus(QString::fromLocal8Bit(m_address), m_others.last());
+    }
     QByteArray address() const { return m_address; }
     QDBusConnection connection() const
     {
@@ -77,4 +86,5 @@ private:
     QByteArray m_address;
     QByteArray m_saved;
     QString m_name;
+    QStringList m_others;
 };

@@ -64,6 +64,8 @@ protected:
     using SchedulerFixture::SchedulerFixture;
 
     RecordingHost host;
+    // Handed to the engine when set before it starts.
+    DesktopNotifier *notifier = nullptr;
     std::unique_ptr<Engine> engine;
 
     // Before the test's own members go: the engine may hold some of them.
@@ -71,8 +73,9 @@ protected:
     // The engine as the programs start it, with `freeBytes` for the disk space checks.
     void startEngine(Engine::StartOfDayKind kind, Prestart::FreeBytes freeBytes)
     {
-        engine = std::make_unique<Engine>(
-            Engine::Services{store, settings, log, clock, launcher, host, std::move(freeBytes)});
+        Engine::Services services{store, settings, log, clock, launcher, host, std::move(freeBytes)};
+        services.notifier = notifier;
+        engine = std::make_unique<Engine>(services);
         engine->readSettings();
         engine->startOfDay(kind);
         engine->setFirstShow(false);

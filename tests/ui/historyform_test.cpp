@@ -201,4 +201,31 @@ TEST_F(HistoryFormTest, TheMainWindowOpensItForTheSelectedJobFromButtonMenuAndCt
     form.closeWithoutQuestions();
 }
 
+// A notice's "Show output": the job's runs with that run selected, whatever the list's
+// selection, and its output shown.
+TEST_F(HistoryFormTest, ANoticesShowOutputOpensTheRunItNames)
+{
+    settings.setText(settings::HistoryFile, path);
+    settings.setText(settings::InstalledVersion, MainFormText::version());
+    for (const QString &name : {u"Backup"_s, u"Report"_s}) {
+        store.writeString(name, u"sJobName"_s, name + u" job"_s);
+        store.writeInteger(name, u"iJobType"_s, 1);
+    }
+    MainForm form(MainForm::Services{store, settings, log, clock, launcher,
+        [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }});
+    form.start({u"voltrane"_s});
+    form.selectKey(u"Report"_s);
+    form.showRun(u"Backup"_s, 1);
+    HistoryForm *history = form.historyWindow();
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_EQ(history->windowTitle(), T::captionFor(u"Backup job"_s));
+    EXPECT_EQ(history->model()->runAt(history->runList()->currentIndex().row())->id, 1);
+    EXPECT_EQ(history->outputView()->toPlainText(), u"copied 3 files\n"_s);
+    // A run no longer kept: the job's newest.
+    form.showRun(u"Backup"_s, 99);
+    EXPECT_EQ(history->model()->runAt(history->runList()->currentIndex().row())->id, 2);
+    form.closeWithoutQuestions();
+}
+
 } // namespace

@@ -6,10 +6,13 @@
 #include "control/schedulerbus.h"
 #include "engine/engine.h"
 #include "engine/enginetimer.h"
+#include "engine/noticetext.h"
 #include "engine/processdatalister.h"
+#include "engine/runnotices.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
 #include "platform/diskspace.h"
+#include "platform/freedesktopnotifier.h"
 #include "platform/instancelock.h"
 #include "platform/logindsessioncontrol.h"
 #include "platform/posixprocesslauncher.h"
@@ -104,8 +107,18 @@ int main(int argc, char *argv[])
     ProcessDataLister processes;
     HalvPassword password(settings);
     PasswordCheck passwordCheck(settings, store, password);
+    FreedesktopNotifier notifier(NoticeText::appName(), u"voltrane"_s, u"voltrane"_s);
     MainForm window({store, settings, log, clock, launcher,
-        [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes});
+        [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes,
+        &notifier});
+    notifier.setProblemSink([&window](const QString &why) { window.engine().notices().serviceProblem(why); });
+    window.engine().notices().setOutputAction(true);
+    notifier.setActionHandler([&window](const QString &data) {
+        qint64 run = 0;
+        QString key;
+        if (RunNotices::parseActionData(data, &run, &key))
+            window.showRun(key, run);
+    });
     EditorFactory editors({store, settings, clock});
     window.setEditorFactory(&editors);
 

@@ -19,6 +19,7 @@ constexpr std::array table{
     Command{"history", "[JOB] [--limit N]", "runs newest first (default the last 20)", &Commands::history},
     Command{"output", "JOB [--run ID]", "the captured output of the job's last run, or of run ID", &Commands::output},
     Command{"check", "FILE", "find the problems of a job list file or registry export", &Commands::check},
+    Command{"import-crontab", "[--dry-run] [FILE|-]", "make jobs of a crontab (default: crontab -l)", &Commands::importCrontab},
 };
 
 } // namespace

@@ -79,5 +79,6 @@ int reload(Context &context, const QStringList &arguments);
 int history(Context &context, const QStringList &arguments);
 int output(Context &context, const QStringList &arguments);
 int check(Context &context, const QStringList &arguments);
+int importCrontab(Context &context, const QStringList &arguments);
 
 } // namespace Commands

@@ -28,7 +28,9 @@ QString helpText()
                    "Commands:\n"_s;
     for (const Command &command : Commands::table()) {
         const QString head = QLatin1StringView(command.name) + u' ' + QLatin1StringView(command.arguments);
-        text += u"  "_s + head.leftJustified(22) + QLatin1StringView(command.summary) + u'\n';
+        // A head too long for its column puts the summary under it.
+        const QString column = head.size() < 22 ? head.leftJustified(22) : head + u'\n' + QString(24, u' ');
+        text += u"  "_s + column + QLatin1StringView(command.summary) + u'\n';
     }
     text += u"\n"
             "Options:\n"

@@ -10,12 +10,15 @@
 #include "control/schedulerbus.h"
 #include "engine/engine.h"
 #include "engine/enginetimer.h"
+#include "engine/noticetext.h"
 #include "engine/processdatalister.h"
+#include "engine/runnotices.h"
 #include "interchange/preloadsettings.h"
 #include "interchange/startupjoblist.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
 #include "platform/diskspace.h"
+#include "platform/freedesktopnotifier.h"
 #include "platform/instancelock.h"
 #include "platform/logindsessioncontrol.h"
 #include "platform/posixprocesslauncher.h"
@@ -78,8 +81,13 @@ int main(int argc, char *argv[])
     PosixProcessLauncher launcher;
     LogindSessionControl session;
     ProcessDataLister processes;
+    // Notices reach the desktop of the user's session when there is one; no action, as
+    // nothing here can show a run's output.
+    FreedesktopNotifier notifier(NoticeText::appName(), QStringLiteral("voltrane"), QStringLiteral("voltrane"));
     Engine engine({store, settings, log, clock, launcher, host,
-        [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes});
+        [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes,
+        &notifier});
+    notifier.setProblemSink([&engine](const QString &why) { engine.notices().serviceProblem(why); });
 
     // The settings pre-load file comes before any setting is read.
     PreloadSettings preload(settings, log, [&host](const QString &text) { host.showMessage(text); });

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -158,6 +160,7 @@ void ConfigForm::load()
     m_ui->UseConfigPassword->setChecked(s.boolean(k::UseConfigPassword));
     m_ui->UseJobSecure->setChecked(s.boolean(k::UseJobSecure));
     m_ui->UseRecycleBin->setChecked(s.boolean(k::UseRecycleBin));
+    m_ui->DesktopNotify->setCurrentIndex(std::clamp(s.integer(k::DesktopNotify), 0, 2));
 
     m_ui->AllowMapi->setChecked(s.boolean(k::AllowMapi));
     m_ui->MAPIDefRecip->setText(s.text(k::MAPIDefRecip));
@@ -244,6 +247,7 @@ bool ConfigForm::save()
     boolean(k::UseConfigPassword, m_ui->UseConfigPassword->isChecked());
     boolean(k::UseJobSecure, m_ui->UseJobSecure->isChecked());
     boolean(k::UseRecycleBin, m_ui->UseRecycleBin->isChecked());
+    integer(k::DesktopNotify, m_ui->DesktopNotify->currentIndex());
 
     boolean(k::AllowMapi, m_ui->AllowMapi->isChecked());
     text(k::MAPIDefRecip, m_ui->MAPIDefRecip->text());

@@ -37,11 +37,13 @@ ActivityJobEditor::ActivityJobEditor(const EditorContext &context, const QString
     m_hold->setObjectName(u"CheckHold"_s);
     m_secure = new QCheckBox(tr("Ma&ke this a Secure Job"), options);
     m_secure->setObjectName(u"CheckSecure"_s);
+    m_desktop = FormHelpers::desktopNotifyBox(options);
     auto *postJob = button(tr("Post-Jo&b Actions"), u"ButtonPostJob"_s, options,
         tr("Click here to set actions that will occur when this job is complete"));
     m_options = new QVBoxLayout(options);
     m_options->addWidget(m_hold);
     m_options->addWidget(m_secure);
+    m_options->addWidget(m_desktop);
     m_options->addWidget(postJob);
 
     auto *save = button(tr("&Save"), u"ButtonSave"_s, this, tr("Attempt to save the data and close this form"));
@@ -88,6 +90,7 @@ void ActivityJobEditor::open(const QString &jobName)
         const QString warning = m_schedule->load(s, jobName);
         m_hold->setChecked(s.readBoolean(jobName, u"bHold"_s, false));
         m_secure->setChecked(s.readBoolean(jobName, u"bSecureJob"_s, false));
+        FormHelpers::loadDesktopNotify(m_desktop, s, jobName);
         loadOwn(s, jobName);
         m_postJob.successCode = s.readInteger(jobName, u"iPostSuccessCode"_s, 0);
         m_postJob.successFile = s.readString(jobName, u"sPostSuccessFile"_s);
@@ -113,6 +116,7 @@ JobRecord ActivityJobEditor::record() const
     r.integer(u"iJobType"_s, jobType());
     r.boolean(u"bHold"_s, m_hold->isChecked());
     r.boolean(u"bSecureJob"_s, m_secure->isChecked());
+    FormHelpers::writeDesktopNotify(m_desktop, r);
     m_schedule->writeTime(r);
     m_schedule->writeFrequency(r);
     m_schedule->writeCustomTime(r);

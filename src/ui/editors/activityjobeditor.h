@@ -67,6 +67,6 @@ private:
     PostJobValues m_postJob;
     QLineEdit *m_name;
     SchedulePanel *m_schedule;
-    QCheckBox *m_hold, *m_secure;
+    QCheckBox *m_hold, *m_secure, *m_desktop;
     QVBoxLayout *m_layout, *m_options;
 };

@@ -3,11 +3,14 @@
 
 #include "ui/editors/formhelpers.h"
 
-#include "ui/dialogs.h"
+#include "engine/runnotices.h"
 #include "store/jobstore.h"
+#include "ui/dialogs.h"
 #include "ui/editors/editortext.h"
 #include "ui/editors/jobrecord.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -89,6 +92,27 @@ bool writeJob(QDialog *editor, JobStore &store, const QString &key, const JobRec
         return true;
     Dialogs::current().message(editor, Dialogs::Kind::Error, EditorText::saveFailed(), editor->windowTitle());
     return false;
+}
+
+QCheckBox *desktopNotifyBox(QWidget *parent)
+{
+    auto *box = new QCheckBox(QCoreApplication::translate("FormHelpers", "Show desktop noti&fications"), parent);
+    box->setObjectName(QStringLiteral("CheckDesktopNotify"));
+    box->setToolTip(QCoreApplication::translate("FormHelpers",
+        "Show this job's failures (or every end, as the configuration says) on the desktop"));
+    box->setChecked(RunNotices::jobDefault);
+    return box;
+}
+
+void loadDesktopNotify(QCheckBox *box, JobStore &store, const QString &job)
+{
+    box->setChecked(store.readBoolean(job, RunNotices::jobValue, RunNotices::jobDefault));
+}
+
+void writeDesktopNotify(const QCheckBox *box, JobRecord &record)
+{
+    if (box->isChecked() != RunNotices::jobDefault)
+        record.boolean(RunNotices::jobValue, box->isChecked());
 }
 
 } // namespace FormHelpers

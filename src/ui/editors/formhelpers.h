@@ -9,6 +9,7 @@
 
 class JobRecord;
 class JobStore;
+class QCheckBox;
 class QDialog;
 class QDialogButtonBox;
 class QLabel;
@@ -43,5 +44,11 @@ void rejectAsking(QDialog *dialog, bool changed, const std::function<bool()> &sa
 // A job editor's save: the job `key` becomes `record` as one change; a failure is shown
 // with the editor's title and leaves the stored job as it was.
 bool writeJob(QDialog *editor, JobStore &store, const QString &key, const JobRecord &record);
+
+// The job's own switch for notices on the desktop (bDesktopNotify), in an editor's options;
+// written only when off, so a job saved with the default holds the editor's usual values.
+QCheckBox *desktopNotifyBox(QWidget *parent);
+void loadDesktopNotify(QCheckBox *box, JobStore &store, const QString &job);
+void writeDesktopNotify(const QCheckBox *box, JobRecord &record);
 
 } // namespace FormHelpers

@@ -61,8 +61,9 @@ SingleJob::SingleJob(const EditorContext &context, const QString &jobName, QWidg
     m_hold->setObjectName(u"CheckHold"_s);
     m_secure = new QCheckBox(tr("Ma&ke this a secure job"), options);
     m_secure->setObjectName(u"CheckSecure"_s);
+    m_desktop = FormHelpers::desktopNotifyBox(options);
     auto *optionsLayout = new QVBoxLayout(options);
-    for (QCheckBox *c : { m_deleteJob, m_hold, m_secure })
+    for (QCheckBox *c : { m_deleteJob, m_hold, m_secure, m_desktop })
         optionsLayout->addWidget(c);
 
     auto *prePost = new QGroupBox(tr("Pre && Post Job Actions"), this);
@@ -165,6 +166,7 @@ void SingleJob::load(const QString &job)
     m_deleteJob->setChecked(s.readBoolean(job, u"bDeleteJob"_s, false));
     m_hold->setChecked(s.readBoolean(job, u"bHold"_s, false));
     m_secure->setChecked(s.readBoolean(job, u"bSecureJob"_s, false));
+    FormHelpers::loadDesktopNotify(m_desktop, s, job);
 
     m_termination.type = s.readInteger(job, u"iTerminationType"_s, 0);
     m_termination.duration = s.readInteger(job, u"iTerminationDur"_s, 0);
@@ -233,6 +235,7 @@ JobRecord SingleJob::record() const
     r.text(u"sStartDir"_s, m_prestart.startDir);
     r.boolean(u"bDeleteJob"_s, m_deleteJob->isChecked());
     r.boolean(u"bSecureJob"_s, m_secure->isChecked());
+    FormHelpers::writeDesktopNotify(m_desktop, r);
     r.boolean(u"bNotifyCode"_s, m_notify.notify);
     r.integer(u"iNotifyType"_s, m_notify.type);
     r.integer(u"iNotifyStart"_s, m_notify.start);

@@ -63,5 +63,5 @@ private:
     QLineEdit *m_name, *m_program, *m_commandLine;
     QLabel *m_programKind;
     SchedulePanel *m_schedule;
-    QCheckBox *m_deleteJob, *m_hold, *m_secure;
+    QCheckBox *m_deleteJob, *m_hold, *m_secure, *m_desktop;
 };

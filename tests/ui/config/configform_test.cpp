@@ -49,7 +49,7 @@ const Edited edited[] = {
     {&settings::ListLastEnd, u"0"}, {&settings::ListLastStatus, u"0"}, {&settings::ListNextRun, u"0"},
     {&settings::UseMaximizePassword, u"1"}, {&settings::UseClosePassword, u"1"},
     {&settings::UseConfigPassword, u"1"}, {&settings::UseJobSecure, u"1"},
-    {&settings::UseRecycleBin, u"0"}, {&settings::AllowMapi, u"1"},
+    {&settings::UseRecycleBin, u"0"}, {&settings::DesktopNotify, u"2"}, {&settings::AllowMapi, u"1"},
     {&settings::MAPIDefRecip, u"boss@example.org"}, {&settings::MAPIDefSubject, u"MAPI subject"},
     {&settings::SendmailCommand, u"/usr/bin/msmtp -t"}, {&settings::AllowInternet, u"1"},
     {&settings::SMTPDefRecip, u"root@example.org"}, {&settings::SMTPDefSubject, u"SMTP subject"},

@@ -10,6 +10,7 @@
 #include "ui/editors/processform.h"
 #include "ui/editors/systemjob.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -318,3 +319,30 @@ TEST_F(ActivityJobTest, ACreateJobTakesATypedNewFileAndACopyJobAPattern)
 }
 
 } // namespace
+
+// A job's own switch for desktop notices: shown as stored, written only when off, in every
+// editor (the program editor shares the helper).
+TEST_F(ActivityJobTest, DesktopNotificationsAreSilencedPerJobAndKeptOnEdit)
+{
+    store.writeString(u"Quiet"_s, u"sJobName"_s, u"Quiet"_s);
+    store.writeInteger(u"Quiet"_s, u"iJobType"_s, 1);
+    store.writeInteger(u"Quiet"_s, u"iFrequency"_s, 1);
+    store.writeInteger(u"Quiet"_s, u"iShutdownType"_s, 6);
+    store.writeString(u"Quiet"_s, u"sProcessName"_s, u"backup"_s);
+    store.writeBoolean(u"Quiet"_s, u"bDesktopNotify"_s, false);
+    {
+        auto e = openEditor<SystemJob>(u"Quiet"_s);
+        EXPECT_FALSE(child<QCheckBox>(e.get(), "CheckDesktopNotify")->isChecked());
+        click(e.get(), "ButtonSave");
+        ASSERT_EQ(e->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(storedWith(u"Quiet"_s, {u"bDesktop"_s}), QStringList{u"bDesktopNotify=0"_s});
+    {
+        auto e = openEditor<SystemJob>(u"Quiet"_s);
+        child<QCheckBox>(e.get(), "CheckDesktopNotify")->setChecked(true);
+        click(e.get(), "ButtonSave");
+        ASSERT_EQ(e->result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(storedWith(u"Quiet"_s, {u"bDesktop"_s}).isEmpty());
+    EXPECT_TRUE(store.readBoolean(u"Quiet"_s, u"bDesktopNotify"_s, true));
+}
