@@ -16,7 +16,7 @@ _voltranectl()
         return
     fi
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'status list next run hold release reload history output check --registry --json --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'status list next run hold release reload history output check import-crontab --registry --json --help --version' -- "$cur"))
         return
     fi
     case $command in
@@ -40,6 +40,9 @@ _voltranectl()
             ;;
         list) COMPREPLY=($(compgen -W '--all --names' -- "$cur")) ;;
         check) ((count == 0)) && COMPREPLY=($(compgen -f -- "$cur")) ;;
+        import-crontab)
+            if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W '--dry-run' -- "$cur"))
+            else COMPREPLY=($(compgen -f -- "$cur")); fi ;;
     esac
 }
 complete -F _voltranectl voltranectl

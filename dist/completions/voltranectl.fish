@@ -9,7 +9,7 @@ function __voltranectl_jobs
     voltranectl $registry list --names 2>/dev/null
 end
 
-set -l commands status list next run hold release reload history output check
+set -l commands status list next run hold release reload history output check import-crontab
 complete -c voltranectl -f
 complete -c voltranectl -l registry -r -F -d 'the registry file'
 complete -c voltranectl -l json -d 'one JSON document on standard output'
@@ -25,9 +25,12 @@ complete -c voltranectl -n "not __fish_seen_subcommand_from $commands" -a reload
 complete -c voltranectl -n "not __fish_seen_subcommand_from $commands" -a history -d 'runs newest first'
 complete -c voltranectl -n "not __fish_seen_subcommand_from $commands" -a output -d 'the captured output of a run'
 complete -c voltranectl -n "not __fish_seen_subcommand_from $commands" -a check -d 'find problems in a job list file'
+complete -c voltranectl -n "not __fish_seen_subcommand_from $commands" -a import-crontab -d 'make jobs from a crontab'
 complete -c voltranectl -n "__fish_seen_subcommand_from run hold release history output" -a '(__voltranectl_jobs)'
 complete -c voltranectl -n "__fish_seen_subcommand_from history" -l limit -r -d 'how many runs'
 complete -c voltranectl -n "__fish_seen_subcommand_from output" -l run -r -d 'the run id'
 complete -c voltranectl -n "__fish_seen_subcommand_from list" -l all -d 'on-demand and held jobs too'
 complete -c voltranectl -n "__fish_seen_subcommand_from list" -l names -d 'only the names'
 complete -c voltranectl -n "__fish_seen_subcommand_from check" -F
+complete -c voltranectl -n "__fish_seen_subcommand_from import-crontab" -F
+complete -c voltranectl -n "__fish_seen_subcommand_from import-crontab" -l dry-run -d 'show what would be made'
