@@ -22,7 +22,13 @@ Engine::Engine(const Services &services)
     m_builder.setNextRuns(&m_nextRuns);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    m_catchUp.stopping();
+    // The watcher may outlive the engine; what it tells later has nobody to go to.
+    if (m_sleepWatcher)
+        QObject::disconnect(m_sleepWatcher, nullptr, m_sleepWatcher, nullptr);
+}
 
 void Engine::readSettings()
 {
@@ -56,9 +62,23 @@ const Schedule &Engine::scheduleOf(const QString &key, const Schedule &stored) c
     return index >= 0 && m_queue[index].inUse ? m_queue[index].schedule : stored;
 }
 
+void Engine::followSleep(SleepWatcher *watcher, std::function<void()> wakeNow)
+{
+    m_sleepWatcher = watcher;
+    QObject::connect(watcher, &SleepWatcher::sleeping, watcher, [this] { sleeping(); });
+    QObject::connect(watcher, &SleepWatcher::resumed, watcher, [this, wakeNow](std::optional<QDateTime> sleptAt) {
+        resumed(sleptAt);
+        if (wakeNow)
+            wakeNow();
+    });
+    QObject::connect(watcher, &SleepWatcher::clockSet, watcher, [this](qint64 stepMs) { clockSet(stepMs); });
+}
+
 std::optional<qint64> Engine::nextWake()
 {
-    const std::optional<qint64> wake = m_wakePlanner.nextWake();
+    std::optional<qint64> wake = m_wakePlanner.nextWake();
+    if (const std::optional<qint64> catchUp = m_catchUp.nextWake(); wake && catchUp)
+        wake = std::min(*wake, *catchUp);
     if (wake)
         m_loop.allowGap(*wake - m_context.clock.now().toMSecsSinceEpoch() + m_options.timerInterval);
     return wake;

@@ -27,6 +27,8 @@
 
 #include <tuple>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -381,8 +383,9 @@ void JobRuns::applyTermination(int index, const TickTime &t)
         if (windowLines)
             log(EngineText::checkingTermAtTime(e.jobName, index, e.terminationHour,
                 e.terminationMinute, e.terminationSecond));
-        terminate = std::tuple(t.hour, t.minute, t.second)
-            >= std::tuple(e.terminationHour, e.terminationMinute, e.terminationSecond);
+        terminate = std::exchange(e.terminationPassed, false)
+            || std::tuple(t.hour, t.minute, t.second)
+                >= std::tuple(e.terminationHour, e.terminationMinute, e.terminationSecond);
         break;
     default:
         break;

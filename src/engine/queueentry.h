@@ -18,6 +18,10 @@ struct QueueEntry
 
     bool inUse = false;
     bool runNow = false;
+    // The run-now request is a catch-up of a missed start.
+    bool catchUp = false;
+    // The termination time of day went by while the computer slept or the clock was set.
+    bool terminationPassed = false;
     bool hold = false;
     int jobType = 0;
     qint64 runMinutes = 0;

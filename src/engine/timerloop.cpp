@@ -125,6 +125,7 @@ bool TimerLoop::countMinute(const TickTime &t)
         if (e.runState == QueueEntry::Complete) {
             e.runState = QueueEntry::Waiting;
             e.runMinutes = 0;
+            e.terminationPassed = false;
             if (debugInfo)
                 log(EngineText::resettingComplete(e.jobName, i));
         }

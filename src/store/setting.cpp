@@ -17,7 +17,7 @@ constexpr const Setting *table[] = {
     &PositionLeft, &PositionTop, &PositionWidth, &PositionHeight, &MiniFormLeft, &MiniFormTop,
     &MiniFormWidth, &MiniFormHeight, &HelpLeft, &HelpTop, &HelpWidth, &HelpHeight,
     &HelpFontColor, &HelpFontName, &HelpFontSize, &HelpFontStyle, &InstalledVersion,
-    &InstallGroup, &InStartUpGroup, &TimedListColFirst, &TimedListColOther,
+    &InstallGroup, &InStartUpGroup, &TimedListColFirst, &TimedListColOther, &CatchUpDelaySec, &CatchUpSpacingSec,
     &AllowMapi, &AllowInternet, &SMTPServer, &SMTPPort, &SMTPUserAddress, &SMTPDefRecip,
     &SMTPDefSubject, &Encoding, &CharSet, &MAPIDefRecip, &MAPIDefSubject, &SendmailCommand,
     &SMTPSecurity, &SMTPAuthUser, &SMTPAuthPassword, &SMTPCAFile, &SMTPStandardHeaders,

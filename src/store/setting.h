@@ -97,6 +97,10 @@ inline constexpr Setting InStartUpGroup{S::Config, u"bInStartUpGroup", K::Boolea
 // iTimedListCol<n>: 100 for column 0, 55 for the others (see Settings::timedListColumn).
 inline constexpr Setting TimedListColFirst{S::Config, u"iTimedListCol0", K::Integer, u"100"};
 inline constexpr Setting TimedListColOther{S::Config, u"iTimedListCol", K::Integer, u"55"};
+// Our own: catch-up of missed starts waits this long after a start or resume, and then
+// starts one job per spacing.
+inline constexpr Setting CatchUpDelaySec{S::Config, u"iCatchUpDelaySec", K::Integer, u"60"};
+inline constexpr Setting CatchUpSpacingSec{S::Config, u"iCatchUpSpacingSec", K::Integer, u"10"};
 
 // Email: mail defaults.
 inline constexpr Setting AllowMapi{S::Email, u"bAllowMapi", K::Boolean, u"0"};

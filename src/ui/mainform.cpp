@@ -354,6 +354,8 @@ void MainForm::startTimer()
             if (!m_closed)
                 m_engine->tick();
         });
+        m_sleep = std::make_unique<SleepWatcher>();
+        m_engine->followSleep(m_sleep.get(), [this] { m_ticks->wakeNow(); });
     }
     m_ticks->start();
 }
@@ -391,6 +393,8 @@ void MainForm::firstShow()
         if (startupJobs.run())
             refreshJobList();
     }
+    // What came due while no scheduler ran is said, and caught up where a job asks for it.
+    m_engine->schedulerStarted();
 }
 
 bool MainForm::event(QEvent *event)

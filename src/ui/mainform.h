@@ -31,6 +31,7 @@ class QPlainTextEdit;
 class QTreeView;
 class SessionControl;
 class Settings;
+class SleepWatcher;
 class TickTimer;
 class TrayHooks;
 class WhatsThisPopup;
@@ -227,6 +228,7 @@ private:
     WhatsThisPopup *m_whatsThis = nullptr;
     QList<QAction *> m_rowActions;
     std::unique_ptr<TickTimer> m_ticks;
+    std::unique_ptr<SleepWatcher> m_sleep;
     QTimer m_wizardTimer;
 
     JobEditorFactory *m_editors = nullptr;

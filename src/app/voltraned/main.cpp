@@ -24,6 +24,7 @@
 #include "platform/registry.h"
 #include "platform/registrywatcher.h"
 #include "platform/signalwatcher.h"
+#include "platform/sleepwatcher.h"
 #include "platform/systemdservice.h"
 #include "store/jobstore.h"
 #include "store/settings.h"
@@ -93,6 +94,8 @@ int main(int argc, char *argv[])
     if (startupJobs.run())
         engine.refreshJobList();
     engine.setFirstShow(false);
+    // What came due while no scheduler ran is said, and caught up where a job asks for it.
+    engine.schedulerStarted();
     service.ready();
 
     // Mail still being sent ends at once, recorded as failed; nothing new starts.
@@ -104,6 +107,8 @@ int main(int argc, char *argv[])
     // The engine looks when something can happen and sleeps in between; these wake it at once.
     TickTimer timer([&engine] { return engine.timerInterval(); }, [&engine] { engine.tick(); },
         [&engine] { return engine.nextWake(); });
+    SleepWatcher sleep;
+    engine.followSleep(&sleep, [&timer] { timer.wakeNow(); });
     QObject::connect(&watcher, &SignalWatcher::reloadRequested, &app, [&engine, &timer] {
         engine.reloadSettingsAndRefresh();
         timer.wakeNow();
@@ -114,7 +119,10 @@ int main(int argc, char *argv[])
     RegistryWatcher registryWatcher(registry.path());
     QObject::connect(&registryWatcher, &RegistryWatcher::changed, &app, [&timer] { timer.wakeNow(); });
     ClockJumpWatcher clockJumps;
-    QObject::connect(&clockJumps, &ClockJumpWatcher::clockSet, &app, [&timer] { timer.wakeNow(); });
+    QObject::connect(&clockJumps, &ClockJumpWatcher::clockSet, &app, [&timer, &sleep] {
+        sleep.check();
+        timer.wakeNow();
+    });
     timer.start();
 
     return app.exec();
