@@ -18,6 +18,7 @@
 #include "log/logcategories.h"
 #include "platform/sleepwatcher.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -168,5 +169,6 @@ private:
     TimerLoop m_loop;
     WakePlanner m_wakePlanner{m_context, m_loop, m_runs, m_nextRuns};
     CatchUp m_catchUp{m_context, m_builder, m_loop};
-    SleepWatcher *m_sleepWatcher = nullptr;
+    // Either may go first.
+    QPointer<SleepWatcher> m_sleepWatcher;
 };
