@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the time from a program's exit to the scheduler's log line of its end, for 20
-# runs, and prints the median and the maximum. Each program is /bin/date, which notes the
-# time just before it exits; the scheduler's output is stamped as each line arrives.
+# runs, and prints the median and the maximum. Each program is touch, which notes the time
+# in its file just before it exits; the scheduler's output is stamped as each line arrives.
 # Usage: bench/end_latency.sh [path/to/voltraned] [path/to/voltrane-reg]
 set -euo pipefail
 source "$(dirname "$0")/headless.sh"
@@ -18,8 +18,8 @@ base=$(date +%s)
         echo "iHour=$(date -d "@$due" +%-H)"
         echo "iMin=$(date -d "@$due" +%-M)"
         echo "iSec=$(date -d "@$due" +%-S)"
-        echo "sProgram=/bin/date"
-        echo "sCommand Line='+exit$i %25s.%25N'"
+        echo "sProgram=/usr/bin/touch"
+        echo "sCommand Line=$TMP/exit$i"
     done
 } | "$REG" import
 
@@ -32,7 +32,7 @@ PID=$!
 sleep $((JOBS + 6))
 : > "$TMP/latencies"
 for i in $(seq 0 $((JOBS - 1))); do
-    exited=$(awk -v job="exit$i" '$2 == job {print $3; exit}' "$TMP/out")
+    exited=$(stat -c %.9Y "$TMP/exit$i" 2>/dev/null || true)
     recorded=$(awk -v job="Ends $i" 'index($0, "Job: " job " ended") {print $1; exit}' "$TMP/out")
     if [[ -z "$exited" || -z "$recorded" ]]; then
         echo "run $i: no end recorded"

@@ -20,10 +20,10 @@ base=$(date +%s)
         # Second 0 is "any second of the minute": such a job starts at the minute's first
         # tick, which is its due second too.
         echo "iSec=$(date -d "@$due" +%-S)"
-        # The program notes its job and the time on the scheduler's output: one exec, no
-        # shell. Each start is matched by its job, not by its place in the output.
-        echo "sProgram=/bin/date"
-        echo "sCommand Line='+due$i %25s.%25N'"
+        # The program notes the time in its own file's modification time: one exec, no
+        # shell, and nothing on an output the scheduler may capture.
+        echo "sProgram=/usr/bin/touch"
+        echo "sCommand Line=$TMP/due$i"
     done
 } | "$REG" import
 
@@ -33,7 +33,7 @@ sleep $((JOBS + 6))
 : > "$TMP/latencies"
 for i in $(seq 0 $((JOBS - 1))); do
     due=$(( base + 4 + i ))
-    s=$(awk -v job="due$i" '$1 == job && $2 ~ /^[0-9]+\.[0-9]+$/ {print $2; exit}' "$TMP/out")
+    s=$(stat -c %.9Y "$TMP/due$i" 2>/dev/null || true)
     if [[ -z "$s" ]]; then
         echo "job $i: did not start"
         continue
@@ -41,4 +41,4 @@ for i in $(seq 0 $((JOBS - 1))); do
     awk -v s="$s" -v d="$due" 'BEGIN {printf "%.1f\n", (s - d) * 1000}' | tee -a "$TMP/latencies" | sed "s/^/job $i: /; s/$/ ms after its due second/"
 done
 summarize jobs "no job started"
-echo "(includes the exec of /bin/date, which notes the time; load: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "(includes the exec of touch, which notes the time; load: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -15,6 +15,9 @@
 #include "support/fakeclock.h"
 #include "support/tempprofile.h"
 #include "ui/joblistmodel.h"
+#include "history/historyfile.h"
+#include "ui/historyform.h"
+#include "ui/historymodel.h"
 #include "ui/mainform.h"
 #include "ui/mainformtext.h"
 
@@ -136,6 +139,38 @@ void BM_TickRowUpdates256(benchmark::State &state)
     form->closeWithoutQuestions();
 }
 BENCHMARK(BM_TickRowUpdates256)->Unit(benchmark::kMicrosecond);
+
+// The History window opening on 100,000 runs of every job: read, listed and shown.
+void BM_HistoryWindow100000Runs(benchmark::State &state)
+{
+    TempProfile profile;
+    const QString path = profile.path(u"state/halvorn/history.db"_s);
+    {
+        HistoryFile file(path, HistoryFile::Access::Write);
+        const QDateTime start(QDate(2026, 11, 1), QTime(0, 0));
+        for (qint64 id = 1; id <= 100'000; ++id) {
+            RunRecord r;
+            r.id = id;
+            r.jobKey = u"Job "_s + QString::number(id % 100);
+            r.jobName = r.jobKey;
+            r.start = start.addSecs(id * 30);
+            r.end = r.start.addSecs(12);
+            r.result = id % 7 ? RunResult::Succeeded : RunResult::Failed;
+            r.detail = id % 7 ? QString() : u"exit code: 1"_s;
+            r.exitCode = id % 7 ? 0 : 1;
+            file.insert(r, u"registry"_s);
+        }
+    }
+    for (auto _ : state) {
+        HistoryForm form(path);
+        form.show();
+        form.showJob(QString(), QString());
+        QCoreApplication::processEvents();
+        if (form.model()->rowCount() != 100'000)
+            state.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(BM_HistoryWindow100000Runs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

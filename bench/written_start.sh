@@ -20,11 +20,11 @@ for i in $(seq 0 $((RUNS - 1))); do
         echo "iHour=$(date -d "@$due" +%-H)"
         echo "iMin=$(date -d "@$due" +%-M)"
         echo "iSec=$(date -d "@$due" +%-S)"
-        echo "sProgram=/bin/date"
-        echo "sCommand Line='+written$i %25s.%25N'"
+        echo "sProgram=/usr/bin/touch"
+        echo "sCommand Line=$TMP/written$i"
     } | "$REG" import
     sleep 8
-    s=$(awk -v job="written$i" '$1 == job {print $2; exit}' "$TMP/out")
+    s=$(stat -c %.9Y "$TMP/written$i" 2>/dev/null || true)
     if [[ -z "$s" ]]; then
         echo "job $i: did not start"
         continue

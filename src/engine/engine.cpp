@@ -3,6 +3,9 @@
 
 #include "engine/engine.h"
 
+#include "history/outputcapture.h"
+#include "history/runhistory.h"
+#include "log/activitylog.h"
 #include "platform/clock.h"
 #include "store/jobstore.h"
 #include "store/settings.h"
@@ -28,6 +31,27 @@ Engine::~Engine()
     // The watcher may outlive the engine; what it tells later has nobody to go to.
     if (m_sleepWatcher)
         QObject::disconnect(m_sleepWatcher, nullptr, m_sleepWatcher, nullptr);
+    // The runs' last records (mail canceled at quitting) go before the history closes.
+    m_runs.quit();
+    m_runs.setHistory(nullptr, nullptr);
+    m_builder.setHistory(nullptr);
+    m_capture.reset();
+    if (m_history)
+        m_history->waitForIdle();
+}
+
+void Engine::openHistory()
+{
+    m_runs.setHistory(nullptr, nullptr);
+    m_builder.setHistory(nullptr);
+    m_capture.reset();
+    m_history = std::make_unique<RunHistory>(m_context.settings.text(settings::HistoryFile),
+        m_context.store.registryPath(), [&log = m_context.log](const QString &line) { log.logMessage(line); });
+    RunHistory *history = m_history.get();
+    m_capture = std::make_unique<OutputCapture>(
+        [history](qint64 run, qint64, qint64 kept) { history->noteOutput(run, kept); });
+    m_runs.setHistory(history, m_capture.get());
+    m_builder.setHistory(history);
 }
 
 void Engine::readSettings()

@@ -22,9 +22,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class JobActivity;
 class JobValues;
 class MailActions;
+class OutputCapture;
+class RunHistory;
 
 // The scheduling engine: Start of Day and today's timer queue, the timer loop, program
 // launch and supervision. Owned by the main window or the headless program, which call
@@ -100,6 +104,15 @@ public:
         return m_runs.RunPostJobAction(job, code, target);
     }
 
+    // Opens the run history the settings name (after they are read), for the scheduler of
+    // the job store's registry file: rows the last scheduler left open are completed as
+    // interrupted. A history that cannot be used is said once on standard error and in the
+    // log; runs then go unrecorded.
+    void openHistory();
+    // Where runs are recorded and programs' output kept; not owned, either may be null.
+    void setHistory(RunHistory *history, OutputCapture *capture) { m_runs.setHistory(history, capture); }
+    RunHistory *history() const { return m_history.get(); }
+
     // One firing of the timer.
     void tick()
     {
@@ -161,6 +174,9 @@ private:
     EngineSettings m_options;
     TimerQueue m_queue;
     EngineContext m_context;
+    // Before the runs, which record into them to their end.
+    std::unique_ptr<RunHistory> m_history;
+    std::unique_ptr<OutputCapture> m_capture;
     JobRows m_rows;
     NextRuns m_nextRuns{m_context};
     Prestart m_prestart;

@@ -16,6 +16,9 @@
 #include "engine/successevaluator.h"
 #include "engine/systemactions.h"
 #include "engine/ticktime.h"
+#include "history/historytext.h"
+#include "history/outputcapture.h"
+#include "history/runhistory.h"
 #include "engine/timerqueue.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
@@ -23,10 +26,13 @@
 #include "platform/datetimetext.h"
 #include "platform/processlauncher.h"
 #include "store/jobstore.h"
+#include "store/settings.h"
 #include "store/valuecodec.h"
 
+#include <algorithm>
 #include <tuple>
 
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -79,9 +85,81 @@ bool JobRuns::needsLooking() const
     return m_ending || m_records->hasWaiting() || m_mailActions->worker().outstanding() > 0;
 }
 
-void JobRuns::start(int index)
+void JobRuns::setHistory(RunHistory *history, OutputCapture *capture)
 {
-    const QueueEntry &e = m_context.queue[index];
+    m_history = history;
+    m_capture = history ? capture : nullptr;
+}
+
+void JobRuns::beginRecord(const QueueEntry &entry, const Reason &reason)
+{
+    if (!m_history)
+        return;
+    RunRecord run;
+    run.jobKey = entry.key;
+    run.jobName = entry.jobName;
+    run.jobType = entry.jobType;
+    run.cause = reason.cause;
+    run.causeJob = entry.causeJob;
+    run.due = reason.due;
+    run.start = m_context.clock.now();
+    if (const qint64 id = m_history->begin(run))
+        m_historyRuns.insert(entry.key, id);
+}
+
+void JobRuns::endRecord(const QString &key, RunEnd end)
+{
+    const qint64 id = m_historyRuns.take(key);
+    if (!m_history || id == 0)
+        return;
+    end.end = m_context.clock.now();
+    m_history->end(id, end);
+}
+
+void JobRuns::noteMailOutcome(const QString &key, bool sent)
+{
+    if (m_history && m_historyRuns.contains(key))
+        m_history->noteMail(m_historyRuns.value(key), HistoryText::mailOutcome(sent));
+}
+
+QByteArray JobRuns::endCapture(const QString &key)
+{
+    const qint64 id = m_historyRuns.value(key);
+    if (!m_capture || !m_capturing.remove(id))
+        return {};
+    const int lines = m_context.settings.integer(settings::NotifyOutputLines);
+    return m_capture->programEnded(id, std::max(lines, 0));
+}
+
+void JobRuns::refused(int index, const Reason &reason)
+{
+    QueueEntry &e = m_context.queue[index];
+    // The loop asks again at every tick of the minute; one row says it.
+    const qint64 minute = m_context.clock.now().toSecsSinceEpoch() / 60;
+    if (!m_history || m_refusedAt.value(e.key) == minute)
+        return;
+    m_refusedAt.insert(e.key, minute);
+    RunRecord run;
+    run.jobKey = e.key;
+    run.jobName = e.jobName;
+    run.jobType = e.jobType;
+    run.cause = reason.cause;
+    run.causeJob = e.causeJob;
+    run.due = reason.due;
+    run.start = m_context.clock.now();
+    RunEnd end;
+    end.end = run.start;
+    end.result = RunResult::PrestartRefused;
+    m_history->refused(run, end);
+    e.causeJob.clear();
+}
+
+void JobRuns::start(int index, const Reason &reason)
+{
+    QueueEntry &e0 = m_context.queue[index];
+    beginRecord(e0, reason);
+    e0.causeJob.clear();
+    const QueueEntry &e = e0;
     const Job job{e.key, e.jobName};
     const LogCategories &categories = m_context.categories();
     switch (e.jobType) {
@@ -124,6 +202,7 @@ void JobRuns::start(int index)
             m_awaitingMail.insert(job.key);
             m_mailActions->startEmailJob(job, [this, job](bool success) {
                 m_awaitingMail.remove(job.key);
+                noteMailOutcome(job.key, success);
                 finishNonProgramRun(job, success);
             });
             return;
@@ -166,6 +245,9 @@ void JobRuns::endNonProgramRun(const Job &job, bool result)
         m_context.queue[index].runState = QueueEntry::Complete;
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
         result ? EngineText::successful() : EngineText::failed(), true, job.key));
+    RunEnd end;
+    end.result = result ? RunResult::Succeeded : RunResult::Failed;
+    endRecord(job.key, end);
 }
 
 void JobRuns::launch(int index)
@@ -195,7 +277,16 @@ void JobRuns::launch(int index)
         request.workingDirectory = prestart.startDirectory.value_or(QString());
         request.priority = priority;
         request.appearance = appearance;
+        const qint64 run = m_historyRuns.value(job.key);
+        if (m_capture && run != 0 && m_context.settings.boolean(settings::CaptureOutput)) {
+            const qint64 limit = qint64(std::max(m_context.settings.integer(settings::OutputLimitKB), 4)) * 1024;
+            request.outputFd = m_capture->startRun(run, m_history->outputFile(run), limit);
+        }
         const LaunchResult result = m_context.launcher.start(request);
+        if (request.outputFd >= 0) {
+            ::close(request.outputFd);
+            m_capturing.insert(run);
+        }
         handle = result.handle;
         reason = result.error;
     } else if (words) {
@@ -217,6 +308,11 @@ void JobRuns::launch(int index)
         log(EngineText::failedToStart(job.name, commandLine), LogLevel::Failure);
         if (m_context.categories().debugInfo)
             log(EngineText::failedToStartReason(job.name, reason));
+        endCapture(job.key);
+        RunEnd end;
+        end.result = RunResult::CouldNotStart;
+        end.detail = reason;
+        endRecord(job.key, end);
     }
     // A program that did not start stays active until its notifications are sent.
     if (notify) {
@@ -224,8 +320,10 @@ void JobRuns::launch(int index)
         if (!started)
             e.runState = QueueEntry::Active;
         m_awaitingMail.insert(job.key);
-        m_mailActions->NotifyJob(job, true, started, [this, job, started] {
+        m_mailActions->NotifyJob(job, true, started, [this, job, started](std::optional<bool> sent) {
             m_awaitingMail.remove(job.key);
+            if (sent)
+                noteMailOutcome(job.key, *sent);
             const int i = m_context.queue.findKey(job.key);
             if (!started && i >= 0)
                 m_context.queue[i].runState = QueueEntry::Complete;
@@ -286,16 +384,29 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
     m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
         success ? EngineText::successful() : EngineText::failedBecause(reason), false, job.key));
+    const QByteArray output = endCapture(job.key);
+    RunEnd end;
+    end.result = success ? RunResult::Succeeded : RunResult::Failed;
+    if (!success)
+        end.detail = reason;
+    if (signal)
+        end.signal = signal;
+    else
+        end.exitCode = exitCode;
     if (!notify) {
+        endRecord(job.key, end);
         finishProgramRun(job, success);
         return;
     }
     // The post-run action follows the notifications; the entry stays active meanwhile.
     m_awaitingMail.insert(job.key);
-    m_mailActions->NotifyJob(job, false, success, [this, job, success] {
+    m_mailActions->NotifyJob(job, false, success, [this, job, success, end](std::optional<bool> sent) mutable {
         m_awaitingMail.remove(job.key);
+        if (sent)
+            end.mail = HistoryText::mailOutcome(*sent);
+        endRecord(job.key, end);
         finishProgramRun(job, success);
-    });
+    }, output);
 }
 
 void JobRuns::finishProgramRun(const Job &job, bool success)
@@ -337,6 +448,9 @@ bool JobRuns::RunPostJobAction(const QString &job, int code, const QString &targ
     const LogCategories &categories = m_context.categories();
     if (code == 1) {
         if (m_builder.startOnRequest(target)) {
+            const int index = m_context.queue.find(target);
+            if (index >= 0)
+                m_context.queue[index].causeJob = job;
             if (categories.jobStarts)
                 log(EngineText::invokedJob(job, target));
         } else {
@@ -400,6 +514,13 @@ void JobRuns::applyTermination(int index, const TickTime &t)
             log(EngineText::forcedTermination(e.jobName, index));
         e.process.reset();
         e.runState = QueueEntry::Complete;
+        endCapture(e.key);
+        RunEnd end;
+        end.result = RunResult::Terminated;
+        end.detail = e.terminationOrShutdown == 1
+            ? HistoryText::terminatedAfter(e.terminationDuration)
+            : HistoryText::terminatedAt(e.terminationHour, e.terminationMinute, e.terminationSecond);
+        endRecord(e.key, end);
     } else {
         log(EngineText::terminationFailed(e.jobName), LogLevel::Failure);
     }

@@ -5,7 +5,10 @@
 
 #include "log/loglevel.h"
 #include "engine/jobref.h"
+#include "history/runrecord.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -20,11 +23,14 @@ class FileActions;
 class JobActivity;
 class JobRows;
 class MailActions;
+class OutputCapture;
+class RunHistory;
 class Prestart;
 class RunRecords;
 class QueueBuilder;
 class SuccessEvaluator;
 class SystemActions;
+struct QueueEntry;
 struct TickTime;
 
 // The runs of queued jobs: a start by job type, the supervision of a started program
@@ -47,8 +53,20 @@ public:
     MailActions &mail() { return *m_mailActions; }
     void setSuccessEvaluation(SuccessEvaluation evaluate) { m_evaluate = std::move(evaluate); }
 
+    // Why a run starts, for its history row.
+    struct Reason
+    {
+        RunCause cause = RunCause::Schedule;
+        QDateTime due; // invalid for a start on request
+    };
+
+    // Where runs are recorded and programs' output kept; neither owned, either may be null.
+    void setHistory(RunHistory *history, OutputCapture *capture);
+
     // Starts the entry's run, which the loop has just made active.
-    void start(int index);
+    void start(int index, const Reason &reason);
+    // The entry's start was refused by its prestart condition.
+    void refused(int index, const Reason &reason);
     // An active entry at a tick: its program's end, or its termination when due.
     void supervise(int index, const TickTime &t, bool minuteChanged);
     // One follow-up action after a run: 1 starts the job `target` on request, 2 starts
@@ -79,6 +97,12 @@ private:
     void endProgramRun(int index, int exitCode, std::optional<int> signal);
     void applyTermination(int index, const TickTime &t);
     void log(const QString &line, LogLevel level = LogLevel::Info);
+    // The history's side of a run; nothing without a history.
+    void beginRecord(const QueueEntry &entry, const Reason &reason);
+    void endRecord(const QString &key, RunEnd end);
+    void noteMailOutcome(const QString &key, bool sent);
+    // The program's output is complete; the newest lines for its notification.
+    QByteArray endCapture(const QString &key);
 
     EngineContext &m_context;
     const JobRows &m_rows;
@@ -95,4 +119,12 @@ private:
     bool m_quitting = false;
     // By store key: jobs whose entry stays active until their mail has been sent.
     QSet<QString> m_awaitingMail;
+    RunHistory *m_history = nullptr;
+    OutputCapture *m_capture = nullptr;
+    // By store key: the history row of the job's run going on, and its captured output.
+    QHash<QString, qint64> m_historyRuns;
+    QSet<qint64> m_capturing;
+    // By store key: the minute of the last refused start, so a refusal repeated at every
+    // tick of the minute is recorded once.
+    QHash<QString, qint64> m_refusedAt;
 };

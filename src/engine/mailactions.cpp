@@ -217,7 +217,8 @@ MailActions::Notification MailActions::notification(const QString &job, bool smt
     return n;
 }
 
-void MailActions::NotifyJob(const Job &job, bool isStart, bool success, std::function<void()> done)
+void MailActions::NotifyJob(const Job &job, bool isStart, bool success,
+    std::function<void(std::optional<bool> sent)> done, const QByteArray &output)
 {
     QList<Notification> due;
     if (m_store.readBoolean(job.key, u"bNotifyCode"_s, false)) {
@@ -225,7 +226,9 @@ void MailActions::NotifyJob(const Job &job, bool isStart, bool success, std::fun
         const int when
             = m_store.readInteger(job.key, isStart ? u"iNotifyStart"_s : u"iNotifyEnd"_s, -1);
         if ((when == 0 && success) || (when == 1 && !success)) {
-            const QString message = notificationText(m_now(), job.name, isStart, success);
+            QString message = notificationText(m_now(), job.name, isStart, success);
+            if (!output.isEmpty())
+                message += u"\n\n"_s + QString::fromUtf8(output);
             for (int n = 0; n < maxEntries; ++n) {
                 const QString recipient
                     = m_store.readString(job.key, u"sNotifyRecip"_s + QString::number(n));
@@ -237,19 +240,21 @@ void MailActions::NotifyJob(const Job &job, bool isStart, bool success, std::fun
     }
     if (due.isEmpty()) {
         if (done)
-            done();
+            done(std::nullopt);
         return;
     }
     // Each recipient gets a send of its own; `done` follows the last.
     auto left = std::make_shared<qsizetype>(due.size());
+    auto allSent = std::make_shared<bool>(true);
     for (const Notification &n : std::as_const(due)) {
         auto shared = std::make_shared<const Notification>(n);
         auto outcome = std::make_shared<Outcome>();
         m_worker.post(job.key, [this, shared, outcome](MailCancel &cancel) { *outcome = send(*shared, &cancel); },
-            [this, shared, outcome, left, done] {
+            [this, shared, outcome, left, allSent, done] {
                 logOutcome(*shared, *outcome);
+                *allSent = *allSent && outcome->success;
                 if (--*left == 0 && done)
-                    done();
+                    done(*allSent);
             });
     }
 }

@@ -8,10 +8,12 @@
 #include "engine/mailworker.h"
 #include "mail/smtpprofile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ActivityLog;
 class EngineHost;
@@ -66,8 +68,10 @@ public:
     // On the worker: `done` gets the result at the loop's next look.
     void startEmailJob(const Job &job, std::function<void(bool success)> done);
     // The notifications the job's criteria ask for, one per recipient, on the worker;
-    // `done` runs once they have all ended (at once when none is due).
-    void NotifyJob(const Job &job, bool isStart, bool success, std::function<void()> done = {});
+    // `done` runs once they have all ended, told whether every one was sent (nothing at
+    // once when none is due). `output`, when not empty, follows the text after an empty line.
+    void NotifyJob(const Job &job, bool isStart, bool success,
+        std::function<void(std::optional<bool> sent)> done = {}, const QByteArray &output = {});
     // On the calling thread, to its end.
     bool SendSMTPNotification(const QString &message, const QString &recipient);
     bool SendMAPINotification(const QString &message, const QString &recipient);

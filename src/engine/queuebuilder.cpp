@@ -11,11 +11,14 @@
 #include "engine/rulestarts.h"
 #include "engine/schedule.h"
 #include "engine/timerqueue.h"
+#include "history/runhistory.h"
 #include "log/activitylog.h"
 #include "log/logpurge.h"
 #include "platform/clock.h"
 #include "platform/datetimetext.h"
 #include "store/settings.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +58,7 @@ void QueueBuilder::startOfDay(StartOfDayKind kind, const QDateTime &now)
     if (kind == StartOfDayKind::Forced) {
         m_lastStartOfDayDay = 0;
         m_lastPurgeDay = 0;
+        m_lastHistoryPurgeDay = 0;
     }
     if (today.day() == m_lastStartOfDayDay)
         return;
@@ -64,6 +68,11 @@ void QueueBuilder::startOfDay(StartOfDayKind kind, const QDateTime &now)
     if (m_context.settings.boolean(settings::CleanLogAtSOD) && m_lastPurgeDay != today.day()) {
         m_lastPurgeDay = today.day();
         purgeLog(now);
+    }
+    // The history has bounds of its own (0 turns one off), kept whether or not the log is.
+    if (m_history && m_lastHistoryPurgeDay != today.day()) {
+        m_lastHistoryPurgeDay = today.day();
+        purgeHistory(now);
     }
     // The retry at a tick finishes the Start of Day that was asked for, and says so.
     if (kind == StartOfDayKind::Automatic && m_unreadKind)
@@ -97,6 +106,17 @@ void QueueBuilder::purgeLog(const QDateTime &now)
         feedback.showMiniJobCount = [&host](const QString &text) { host.setMiniJobCount(text); };
     feedback.reloadLog = [&host] { host.reloadLog(); };
     purge.purge(feedback);
+}
+
+void QueueBuilder::purgeHistory(const QDateTime &now)
+{
+    Settings &settings = m_context.settings;
+    RunHistory::Retention retention;
+    retention.days = std::max(settings.integer(settings::HistoryDays), 0);
+    retention.runsPerJob = std::max(settings.integer(settings::HistoryRuns), 0);
+    retention.limitMB = std::max(settings.integer(settings::HistoryLimitMB), 0);
+    // On the history's own thread: Start of Day does not wait for it.
+    m_history->purge(retention, now);
 }
 
 bool QueueBuilder::refreshJobList(const QDate &today)

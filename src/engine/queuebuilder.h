@@ -15,6 +15,7 @@
 struct EngineContext;
 class JobRows;
 class NextRuns;
+class RunHistory;
 
 enum class StartOfDayKind { Automatic = 0, Forced = 1, StartUp = 2 };
 
@@ -48,6 +49,8 @@ public:
     const QStringList &jobNames() const { return m_jobNames; }
     // Forgotten at each refresh of the rows, which asks about every job again. Not owned.
     void setNextRuns(NextRuns *nextRuns) { m_nextRuns = nextRuns; }
+    // Where the runs are recorded, for its retention at Start of Day; not owned, may be null.
+    void setHistory(RunHistory *history) { m_history = history; }
 
 private:
     // Queues the listed job `key` with its run-now request; false when the queue is full.
@@ -55,6 +58,7 @@ private:
 
     void buildQueue(const JobStore::Snapshot &jobs, const QDate &today);
     void purgeLog(const QDateTime &now);
+    void purgeHistory(const QDateTime &now);
 
     EngineContext &m_context;
     const JobRows &m_rows;
@@ -62,6 +66,8 @@ private:
     QStringList m_jobNames;
     int m_lastStartOfDayDay = 0;
     int m_lastPurgeDay = 0;
+    int m_lastHistoryPurgeDay = 0;
+    RunHistory *m_history = nullptr;
     // The kind of a Start of Day that could not read the store, until a retry succeeds.
     std::optional<StartOfDayKind> m_unreadKind;
     qint64 m_dataVersion = -1;

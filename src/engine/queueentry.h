@@ -52,6 +52,8 @@ struct QueueEntry
     // names it in the log and finds it on request, and may differ from the key. Last: the
     // timer loop's look at every entry never reads it.
     QString key;
+    // The job whose end asked for this entry's next start, for its history row.
+    QString causeJob;
 
     void clear() { *this = QueueEntry(); }
 };

@@ -17,6 +17,8 @@
 #include "platform/datetimetext.h"
 #include "platform/processlauncher.h"
 
+#include <QTimeZone>
+
 #include <exception>
 #include <utility>
 
@@ -179,10 +181,22 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (t.logsWindowLines(categories))
         log(EngineText::passedStartTest(job));
 
+    JobRuns::Reason reason;
+    if (byRequest) {
+        reason.cause = e.causeJob.isEmpty() ? RunCause::RunNow : RunCause::FollowUp;
+    } else {
+        reason.cause = e.customKind == 4 ? RunCause::AfterStartUp : RunCause::Schedule;
+        // A fixed time is due at that time; the other rules at the second they held.
+        const QDateTime &at = late.value_or(t).now;
+        reason.due = e.customKind == 0
+            ? QDateTime(at.date(), QTime(e.hour, e.minute, e.second), at.timeZone())
+            : at.addMSecs(-at.time().msec());
+    }
     const Prestart::Result prestart = m_prestart.CheckPrestart(Job { e.key, e.jobName });
     if (!prestart.passed) {
         if (categories.jobPrestarts)
             log(EngineText::prestartFailed(job), LogLevel::Failure);
+        m_runs.refused(index, reason);
         return;
     }
     if (categories.jobPrestarts)
@@ -193,7 +207,7 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (!byRequest)
         m_ruleStarts.note(e, late.value_or(t), m_startupMinutes);
     e.runState = QueueEntry::Active;
-    m_runs.start(index);
+    m_runs.start(index, reason);
 }
 
 bool TimerLoop::decideStart(int index, const TickTime &t)

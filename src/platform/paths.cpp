@@ -24,5 +24,6 @@ QString configHome() { return xdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.con
 QString stateHome() { return xdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state")); }
 QString dataHome() { return xdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share")); }
 QString defaultLogFile() { return stateHome() + QStringLiteral("/halvorn/voltrane.log"); }
+QString defaultHistoryFile() { return stateHome() + QStringLiteral("/halvorn/history.db"); }
 
 } // namespace Paths

@@ -16,5 +16,7 @@ QString stateHome();
 QString dataHome();
 // Where the log lives unless `sLogFile` says otherwise.
 QString defaultLogFile();
+// Where the run history lives unless `sHistoryFile` says otherwise: beside the log.
+QString defaultHistoryFile();
 
 } // namespace Paths

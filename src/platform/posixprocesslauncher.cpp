@@ -59,7 +59,7 @@ std::vector<QByteArray> candidates(const QByteArray &program)
 
 // Runs between fork and exec: async-signal-safe calls only, no allocation, nothing of Qt.
 [[noreturn]] void becomeProgram(int reportFd, char *const *argv, const char *const *paths,
-    const char *directory, int priority, int realTimePriority)
+    const char *directory, int priority, int realTimePriority, int outputFd)
 {
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig != SIGKILL && sig != SIGSTOP)
@@ -77,6 +77,11 @@ std::vector<QByteArray> candidates(const QByteArray &program)
     if (nullFd > 0) {
         ::dup2(nullFd, 0);
         ::close(nullFd);
+    }
+    // One descriptor for both, so the reader sees the lines in the order written.
+    if (outputFd > 2) {
+        ::dup2(outputFd, 1);
+        ::dup2(outputFd, 2);
     }
 
     // A refused priority leaves the program at the scheduler's own.
@@ -210,7 +215,7 @@ LaunchResult PosixProcessLauncher::spawn(const LaunchRequest &request, State sta
         ::close(report[0]);
         becomeProgram(report[1], argv.data(), pathv.data(),
             directory.isEmpty() ? nullptr : directory.constData(), request.priority,
-            realTimePriority);
+            realTimePriority, request.outputFd);
     }
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);

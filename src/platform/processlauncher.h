@@ -29,6 +29,10 @@ struct LaunchRequest
     int priority = 0;
     // `iWinAppearance`; recorded only, the desktop decides how a window shows.
     int appearance = 0;
+    // Where the program's standard output and standard error both go, in the order
+    // written (the write end of the scheduler's capture pipe); -1: the scheduler's own.
+    // The caller keeps and closes it.
+    int outputFd = -1;
 };
 
 struct LaunchResult

@@ -82,6 +82,9 @@ public:
     // removed.
     std::optional<Snapshot> readAll(const QStringList &names, const QStringList &stems);
 
+    // The registry file the jobs are kept in.
+    QString registryPath() const { return m_registry.path(); }
+
     // Changes whenever another connection has written the store since the last call.
     qint64 changeCounter() { return m_registry.dataVersion(); }
 

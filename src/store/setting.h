@@ -16,6 +16,7 @@ struct Setting
     enum class Default {
         Fixed,         // `defaultValue` as written
         LogFilePath,   // the platform's default log file, worked out at run time
+        HistoryFilePath, // the default run history beside the log, worked out at run time
         None,          // the reader passes no default: the value is absent until written
     };
 
@@ -97,6 +98,14 @@ inline constexpr Setting InStartUpGroup{S::Config, u"bInStartUpGroup", K::Boolea
 // iTimedListCol<n>: 100 for column 0, 55 for the others (see Settings::timedListColumn).
 inline constexpr Setting TimedListColFirst{S::Config, u"iTimedListCol0", K::Integer, u"100"};
 inline constexpr Setting TimedListColOther{S::Config, u"iTimedListCol", K::Integer, u"55"};
+// The run history and the programs' captured output.
+inline constexpr Setting HistoryFile{S::Config, u"sHistoryFile", K::Text, u"", nullptr, Setting::Default::HistoryFilePath};
+inline constexpr Setting CaptureOutput{S::Config, u"bCaptureOutput", K::Boolean, u"1"};
+inline constexpr Setting OutputLimitKB{S::Config, u"iOutputLimitKB", K::Integer, u"1024"};
+inline constexpr Setting HistoryDays{S::Config, u"iHistoryDays", K::Integer, u"30"};
+inline constexpr Setting HistoryRuns{S::Config, u"iHistoryRuns", K::Integer, u"100"};
+inline constexpr Setting HistoryLimitMB{S::Config, u"iHistoryLimitMB", K::Integer, u"256"};
+inline constexpr Setting NotifyOutputLines{S::Config, u"iNotifyOutputLines", K::Integer, u"20"};
 // Our own: catch-up of missed starts waits this long after a start or resume, and then
 // starts one job per spacing.
 inline constexpr Setting CatchUpDelaySec{S::Config, u"iCatchUpDelaySec", K::Integer, u"60"};

@@ -77,6 +77,8 @@ QString Settings::defaultText(const Setting &setting, Variant variant)
 {
     if (setting.defaultKind == Setting::Default::LogFilePath)
         return Paths::defaultLogFile();
+    if (setting.defaultKind == Setting::Default::HistoryFilePath)
+        return Paths::defaultHistoryFile();
     if (variant == Variant::Alternate && setting.alternateDefault)
         return QString::fromUtf16(setting.alternateDefault);
     return QString::fromUtf16(setting.defaultValue);

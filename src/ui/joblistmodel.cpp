@@ -133,6 +133,11 @@ QVariant JobListModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cell(index.row(), index.column());
+    if (role == Qt::ToolTipRole && m_lastStatusTip && m_cellIndex[LastStatus] >= 0
+        && index.column() == m_cellIndex[LastStatus] + 1) {
+        const QString tip = m_lastStatusTip(m_rows.at(index.row()).key);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     return {};
 }
 

@@ -7,6 +7,8 @@
 #include "engine/rowupdate.h"
 
 #include <QAbstractTableModel>
+
+#include <functional>
 #include <QHash>
 #include <QStringList>
 
@@ -43,6 +45,8 @@ public:
     // A running job's cells (matched by key, without regard to case).
     void update(const QString &key, const RowUpdate &update);
     void setStatus(const QString &key, const QString &status);
+    // The Last Status cell's tooltip for a job, asked only when one is shown.
+    void setLastStatusTip(std::function<QString(const QString &key)> tip) { m_lastStatusTip = std::move(tip); }
 
     // The list's sort rule: both cells non-zero integers compare as numbers, anything
     // else as locale-aware, case-sensitive text. Negative, zero or positive.
@@ -68,6 +72,7 @@ private:
     QHash<QString, int> m_byKey; // upper-case key -> row
     QStringList m_headers;
     int m_cellIndex[OptionalCount] = {0, 1, 2, 3, 4, 5, 6};
+    std::function<QString(const QString &)> m_lastStatusTip;
     // The Next Run column's place, -1 when not shown; its cell is the row's nextRun.
     int nextRunColumn() const { return m_cellIndex[NextRun] < 0 ? -1 : m_cellIndex[NextRun] + 1; }
     void sortByNextRun(QList<int> &order, Qt::SortOrder sortOrder) const;

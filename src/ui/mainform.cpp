@@ -16,6 +16,7 @@
 #include "store/settings.h"
 #include "ui/dialogjoblistuser.h"
 #include "ui/dialogs.h"
+#include "ui/historyform.h"
 #include "ui/icontheme.h"
 #include "ui/jobeditorfactory.h"
 #include "ui/joblistmodel.h"
@@ -149,6 +150,9 @@ MainForm::MainForm(const Services &services, QWidget *parent)
     m_delegate = new CaptionDelegate(list);
     list->setItemDelegate(m_delegate);
     list->setToolTip(T::listHint());
+    m_model->setLastStatusTip([this](const QString &key) {
+        return HistoryForm::lastRunTip(m_services.settings.text(settings::HistoryFile), key);
+    });
     list->setWhatsThis(T::helpText(T::listHelpNumber));
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
@@ -229,6 +233,8 @@ void MainForm::buildMenus()
 
     QMenu *jobs = menuBar()->addMenu(T::jobsMenu());
     jobs->addAction(T::createItem(), this, &MainForm::createJob);
+    QAction *history = jobs->addAction(T::historyItem(), this, &MainForm::showHistory);
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     jobs->addSeparator();
     jobs->addAction(T::saveListItem(), this, &MainForm::saveJobList);
     jobs->addAction(T::readListItem(), this, &MainForm::loadJobList);
@@ -298,6 +304,7 @@ void MainForm::buildButtons()
         {T::Side::Hold, m_ui->HoldButton, &MainForm::holdJob, true},
         {T::Side::Restart, m_ui->RestartButton, &MainForm::restartJob, true},
         {T::Side::RunNow, m_ui->RunNowButton, &MainForm::runJobNow, true},
+        {T::Side::History, m_ui->HistoryButton, &MainForm::showHistory, false},
     };
     for (const Side &s : sides) {
         s.button->setText(T::sideCaption(s.side));
@@ -327,6 +334,7 @@ void MainForm::start(const QStringList &arguments)
     if (m_tray)
         m_tray->addTrayIcon();
     m_engine->readSettings();
+    m_engine->openHistory();
     readListSettings();
 
     const int startAs = m_engine->startAsWindow();
@@ -860,6 +868,19 @@ void MainForm::runJobNow()
         m_services.log.logMessage(T::userInvoked(name));
 }
 
+// The selected job's runs, or every job's with no job selected; the window stays open
+// beside this one and follows the selection each time it is asked for.
+void MainForm::showHistory()
+{
+    const QString key = firstSelectedKey();
+    if (!m_history)
+        m_history = new HistoryForm(m_services.settings.text(settings::HistoryFile), this);
+    m_history->showJob(key, key.isEmpty() ? QString() : captionOf(key));
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+}
+
 void MainForm::suspendAll() { m_engine->suspendAll(); }
 void MainForm::restartAll()
 {
@@ -951,6 +972,7 @@ void MainForm::configure()
 void MainForm::reloadSettings()
 {
     m_engine->readSettings();
+    m_engine->openHistory();
     readListSettings();
     loadLog();
     applyGeneralFont();

@@ -21,6 +21,7 @@ class ActivityLog;
 class CaptionDelegate;
 class Clock;
 class Engine;
+class HistoryForm;
 class JobEditorFactory;
 class JobStore;
 class ProcessLauncher;
@@ -101,6 +102,9 @@ public:
     // unless a test replaces it.
     void setJobTypeChooser(std::function<int(QWidget *parent)> chooser) { m_chooseType = std::move(chooser); }
 
+    // The History window once opened, else null.
+    HistoryForm *historyWindow() const { return m_history; }
+
     // "&Open" and "&Exit": the window's popup menu, also the tray icon's menu.
     QMenu *popupMenu() const { return m_popup; }
 
@@ -156,6 +160,7 @@ public slots:
     void holdJob();
     void restartJob();
     void runJobNow();
+    void showHistory();
     void suspendAll();
     void restartAll();
     void forceStartOfDay();
@@ -230,6 +235,7 @@ private:
     std::unique_ptr<TickTimer> m_ticks;
     std::unique_ptr<SleepWatcher> m_sleep;
     QTimer m_wizardTimer;
+    HistoryForm *m_history = nullptr; // made at first use, kept for the next
 
     JobEditorFactory *m_editors = nullptr;
     PasswordGuard *m_guard = nullptr;

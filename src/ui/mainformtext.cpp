@@ -39,6 +39,8 @@ const Button sides[] = {
     {QT_TRANSLATE_NOOP("MainForm", "&Hold"), QT_TRANSLATE_NOOP("MainForm", "Put the selected job on hold"), 11},
     {QT_TRANSLATE_NOOP("MainForm", "Res&tart"), QT_TRANSLATE_NOOP("MainForm", "Take the selected job off of hold"), 13},
     {QT_TRANSLATE_NOOP("MainForm", "Run job &now!"), QT_TRANSLATE_NOOP("MainForm", "run the selected job now"), 7},
+    // "&Hold" has Alt+H.
+    {QT_TRANSLATE_NOOP("MainForm", "H&istory"), QT_TRANSLATE_NOOP("MainForm", "Show the runs of the selected job and what they wrote"), 17},
 };
 
 // Window labels name Linux things (docs/platform.md, "Windows wording").
@@ -60,6 +62,7 @@ const char *const help[] = {
     QT_TRANSLATE_NOOP("MainForm", "0014 Click here to copy the schedule or selected text from the log to the clipboard"),
     QT_TRANSLATE_NOOP("MainForm", "0015 Click here to print the schedule or print selected text from the log"),
     QT_TRANSLATE_NOOP("MainForm", "0016 Click on column headers to sort the data by the selected column in either ascending or descending order"),
+    QT_TRANSLATE_NOOP("MainForm", "0017 Click here to see every recorded run of the selected job: when it started, how long it ran, why it started, how it ended, and what the program wrote. With no job selected, the runs of every job are shown."),
 };
 
 } // namespace
@@ -95,6 +98,7 @@ QString jobsMenu() { return tr("&Jobs"); }
 QString createItem() { return tr("&Create a New Job..."); }
 QString saveListItem() { return tr("Sa&ve Job list to File"); }
 QString readListItem() { return tr("&Read Job list from file"); }
+QString historyItem() { return tr("H&istory..."); }
 QString windowMenu() { return tr("&Window"); }
 QString aboutItem() { return tr("&About..."); }
 QString setupWizardItem() { return tr("&Rerun Setup Wizard..."); }

@@ -23,7 +23,7 @@ QString toolHint(Tool tool);
 int toolHelpNumber(Tool tool);
 
 // Side bar buttons, top to bottom.
-enum class Side { Create, Remove, Edit, Hold, Restart, RunNow };
+enum class Side { Create, Remove, Edit, Hold, Restart, RunNow, History };
 QString sideCaption(Side side);
 QString sideHint(Side side);
 int sideHelpNumber(Side side);
@@ -45,6 +45,7 @@ QString jobsMenu();
 QString createItem();
 QString saveListItem();
 QString readListItem();
+QString historyItem();
 QString windowMenu();
 QString aboutItem();
 QString setupWizardItem();

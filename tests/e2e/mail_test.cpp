@@ -186,6 +186,48 @@ TEST_F(VoltranedMail, NotificationsAndARefusedRecipient)
     EXPECT_FALSE(QFile::exists(profile.path(u"in/5.eml"_s)));
 }
 
+// The end notification keeps its text first and unchanged, then an empty line and the run's
+// last iNotifyOutputLines lines of output; the start notification has no output to carry.
+TEST_F(VoltranedMail, TheEndNotificationEndsWithTheOutputsLastLines)
+{
+    QDir().mkpath(profile.path(u"in"_s));
+    Peer peer(u"smtp_server.py"_s, {profile.path(u"in"_s)});
+    ASSERT_NE(peer.port(), 0);
+    settings([&](Settings &s) {
+        s.setText(settings::SMTPServer, peer.server());
+        s.setText(settings::SMTPUserAddress, u"halvorn@example.org"_s);
+        s.setInteger(settings::NotifyOutputLines, 2);
+    });
+    const QString script = profile.path(u"prog.sh"_s);
+    writeFile(script, "echo one\necho two >&2\nprintf 'three'\nexit 3\n");
+    {
+        Registry registry;
+        JobStore store(registry);
+        startupJob(store, u"Prog"_s, 0);
+        store.writeString(u"Prog"_s, u"sProgram"_s, u"/bin/sh"_s);
+        store.writeString(u"Prog"_s, u"sCommand Line"_s, script);
+        store.writeBoolean(u"Prog"_s, u"bNotifyCode"_s, true);
+        store.writeInteger(u"Prog"_s, u"iNotifyType"_s, 1);
+        store.writeInteger(u"Prog"_s, u"iNotifyStart"_s, 0);
+        store.writeInteger(u"Prog"_s, u"iNotifyEnd"_s, 1);
+        store.writeString(u"Prog"_s, u"sNotifyRecip0"_s, u"ops@example.org"_s);
+    }
+    runDaemonUntil({u"Prog"_s}, [&] {
+        return logLines().count(u"Auto SMTP email sent to: ops@example.org (successful)"_s) == 2;
+    });
+    QByteArray start = readFile(profile.path(u"in/1.eml"_s)).replace("\r\n", "\n");
+    QByteArray end = readFile(profile.path(u"in/2.eml"_s)).replace("\r\n", "\n");
+    if (start.contains(" ended status: "))
+        std::swap(start, end);
+    EXPECT_TRUE(start.contains(" Job: Prog started status: successful ")) << start.constData();
+    EXPECT_FALSE(start.contains("two")) << start.constData();
+    const qsizetype text = end.indexOf(" Job: Prog ended status: failed ");
+    ASSERT_GE(text, 0) << end.constData();
+    const qsizetype output = end.indexOf("\n\ntwo\nthree");
+    EXPECT_GT(output, text) << end.constData();
+    EXPECT_FALSE(end.contains("one")) << end.constData();
+}
+
 TEST_F(VoltranedMail, StartTlsWithSignInFromTheSettings)
 {
     // Our own CA and a certificate for localhost that it signed.

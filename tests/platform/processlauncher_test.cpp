@@ -272,6 +272,27 @@ TEST_F(ProcessLauncherTest, TheChildInheritsOnlyStandardDescriptors)
     EXPECT_EQ(read(u"fds"_s).split('\n'), (QList<QByteArray> {"0", "1", "2", "3"}));
 }
 
+TEST_F(ProcessLauncherTest, OutputAndErrorsGoToTheGivenDescriptorInOrder)
+{
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    LaunchRequest request;
+    request.arguments = {u"sh"_s, u"-c"_s, u"echo out; echo err >&2; echo out2; ls /proc/self/fd"_s};
+    request.outputFd = output[1];
+    const LaunchResult result = launcher.start(request);
+    ::close(output[1]);
+    ASSERT_TRUE(result.handle) << result.error.toStdString();
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(output[0], buffer, sizeof buffer)) > 0)
+        got.append(buffer, n);
+    ::close(output[0]);
+    // Nothing beyond the three standard descriptors (and ls's own listing) reaches it.
+    EXPECT_EQ(got, "out\nerr\nout2\n0\n1\n2\n3\n");
+    EXPECT_TRUE(waitFor([&] { return !launcher.poll(*result.handle).running; }));
+}
+
 TEST_F(ProcessLauncherTest, TheProgramsInputIsTheNullDeviceNotTheSchedulers)
 {
     // The scheduler's own input is a pipe with data waiting, as a terminal would have.

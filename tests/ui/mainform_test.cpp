@@ -991,7 +991,8 @@ TEST(WhatsThis, TextsByHelpNumberAndTheApology)
 {
     EXPECT_EQ(T::helpText(0), u"Press this button to 1. Save all Scheduler changes, 2. Exit the Halvorn program."_s);
     EXPECT_EQ(T::helpText(16), u"Click on column headers to sort the data by the selected column in either ascending or descending order"_s);
-    EXPECT_EQ(T::helpText(17), T::helpApology());
+    EXPECT_TRUE(T::helpText(17).startsWith(u"Click here to see every recorded run"_s)); // History
+    EXPECT_EQ(T::helpText(18), T::helpApology());
     EXPECT_TRUE(T::helpApology().startsWith(u"We are sorry, the detailed information"_s));
     for (const QString &entry : T::helpEntries())
         EXPECT_EQ(entry.at(4), u' ');

@@ -88,6 +88,7 @@ int main(int argc, char *argv[])
     PreloadSettings preload(settings, log, [&host](const QString &text) { host.showMessage(text); });
     preload.run(QCoreApplication::arguments());
     engine.readSettings();
+    engine.openHistory();
     engine.startOfDay(Engine::StartOfDayKind::StartUp);
     // Machines without a desktop get their jobs this way: the start-up job list file.
     StartupJobList startupJobs(store, settings, log, clock);

@@ -137,6 +137,14 @@ void ConfigForm::load()
     m_ui->DaysToKeepInLog->setValue(s.integer(k::DaysToKeepInLog));
     m_ui->LogDebugInfo->setChecked(s.boolean(k::LogDebugInfo));
 
+    m_ui->HistoryFile->setText(s.text(k::HistoryFile));
+    m_ui->CaptureOutput->setChecked(s.boolean(k::CaptureOutput));
+    m_ui->OutputLimitKB->setValue(s.integer(k::OutputLimitKB));
+    m_ui->HistoryDays->setValue(s.integer(k::HistoryDays));
+    m_ui->HistoryRuns->setValue(s.integer(k::HistoryRuns));
+    m_ui->HistoryLimitMB->setValue(s.integer(k::HistoryLimitMB));
+    m_ui->NotifyOutputLines->setValue(s.integer(k::NotifyOutputLines));
+
     m_ui->ListStatus->setChecked(s.boolean(k::ListStatus));
     m_ui->ListSchedule->setChecked(s.boolean(k::ListSchedule));
     m_ui->ListProgram->setChecked(s.boolean(k::ListProgram));
@@ -214,6 +222,14 @@ bool ConfigForm::save()
     boolean(k::CleanLogAtSOD, m_ui->CleanLogAtSOD->isChecked());
     integer(k::DaysToKeepInLog, m_ui->DaysToKeepInLog->value());
     boolean(k::LogDebugInfo, m_ui->LogDebugInfo->isChecked());
+
+    text(k::HistoryFile, m_ui->HistoryFile->text());
+    boolean(k::CaptureOutput, m_ui->CaptureOutput->isChecked());
+    integer(k::OutputLimitKB, m_ui->OutputLimitKB->value());
+    integer(k::HistoryDays, m_ui->HistoryDays->value());
+    integer(k::HistoryRuns, m_ui->HistoryRuns->value());
+    integer(k::HistoryLimitMB, m_ui->HistoryLimitMB->value());
+    integer(k::NotifyOutputLines, m_ui->NotifyOutputLines->value());
 
     boolean(k::ListStatus, m_ui->ListStatus->isChecked());
     boolean(k::ListSchedule, m_ui->ListSchedule->isChecked());

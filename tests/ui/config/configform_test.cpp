@@ -58,6 +58,10 @@ const Edited edited[] = {
     {&settings::SMTPAuthUser, u"me"}, {&settings::SMTPAuthPassword, u"p4ss word"},
     {&settings::SMTPCAFile, u"/etc/ssl/local.pem"}, {&settings::SMTPStandardHeaders, u"0"},
     {&settings::Encoding, u"Mime"}, {&settings::CharSet, u"ISO"},
+    {&settings::HistoryFile, u"/var/tmp/runs.db"}, {&settings::CaptureOutput, u"0"},
+    {&settings::OutputLimitKB, u"64"}, {&settings::HistoryDays, u"0"},
+    {&settings::HistoryRuns, u"7"}, {&settings::HistoryLimitMB, u"12"},
+    {&settings::NotifyOutputLines, u"0"},
 };
 
 class ConfigFormTest : public ::testing::Test, protected ConfigProfile

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#pragma once
+
+#include "history/runrecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The history file: one SQLite file in WAL mode (mode 0600) with a row per run. One object
+// is one connection and belongs to one thread at a time. Every change is one transaction.
+// Any failure leaves the object unusable with problem() saying why; it never throws.
+class HistoryFile
+{
+public:
+    enum class Access { Write, Read };
+
+    HistoryFile(const QString &path, Access access);
+    ~HistoryFile();
+    HistoryFile(const HistoryFile &) = delete;
+    HistoryFile &operator=(const HistoryFile &) = delete;
+
+    // $XDG_STATE_HOME/halvorn/history.db, beside the log.
+    static QString defaultPath();
+    // The folder of the runs' output files, beside the history file.
+    static QString outputFolder(const QString &historyPath);
+    static QString outputFile(const QString &historyPath, qint64 run);
+
+    QString path() const { return m_path; }
+    bool isUsable() const { return m_db != nullptr && m_problem.isEmpty(); }
+    QString problem() const { return m_problem; }
+
+    // The highest run id recorded, 0 for none.
+    qint64 lastRunId();
+    // A whole row; `registry` names the scheduler's registry, whose next start completes
+    // the rows it left without an end.
+    bool insert(const RunRecord &run, const QString &registry);
+    bool complete(qint64 id, const RunEnd &end);
+    bool setMail(qint64 id, const QString &outcome);
+    bool setOutputBytes(qint64 id, qint64 bytes);
+    // Rows of `registry` still without an end become interrupted. Returns their ids.
+    std::optional<QList<qint64>> completeInterrupted(const QString &registry);
+
+    // Newest first; an empty key: every job's runs. `limit` 0: all of them.
+    QList<RunRecord> runs(const QString &jobKey = QString(), int limit = 0);
+    std::optional<RunRecord> run(qint64 id);
+
+    struct Retention
+    {
+        QDateTime olderThan;    // rows that started before go; invalid: no bound
+        int runsPerJob = 0;     // 0: no bound
+        qint64 outputBytes = 0; // all output files together; 0: no bound
+    };
+    struct Purged
+    {
+        QList<qint64> rows;  // rows removed, with their output
+        QList<qint64> files; // output removed from rows that stay
+    };
+    // Removes rows and forgets output in one transaction, oldest first; running rows stay.
+    // The caller deletes the files of both lists.
+    std::optional<Purged> purge(const Retention &retention);
+
+private:
+    bool open(Access access);
+    bool exec(const char *sql);
+    sqlite3_stmt *prepare(const char *sql);
+    bool fail();
+    bool run(sqlite3_stmt *statement);
+    QList<qint64> ids(const char *sql, qint64 bound);
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    QString m_problem;
+};

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#include "history/historytext.h"
+
+using namespace Qt::StringLiterals;
+
+namespace HistoryText {
+
+namespace {
+
+struct CauseName
+{
+    RunCause cause;
+    QStringView text;
+};
+constexpr CauseName causeNames[] = {
+    {RunCause::Schedule, u"schedule"},
+    {RunCause::RunNow, u"run now"},
+    {RunCause::FollowUp, u"follow-up"},
+    {RunCause::AfterStartUp, u"after start-up"},
+};
+
+struct ResultName
+{
+    RunResult result;
+    QStringView text;
+};
+constexpr ResultName resultNames[] = {
+    {RunResult::Running, u"running"},
+    {RunResult::Succeeded, u"succeeded"},
+    {RunResult::Failed, u"failed"},
+    {RunResult::Terminated, u"terminated"},
+    {RunResult::CouldNotStart, u"could not start"},
+    {RunResult::PrestartRefused, u"prestart refused"},
+    {RunResult::Interrupted, u"interrupted"},
+};
+
+} // namespace
+
+const QString schedulerEnded = u"the scheduler ended"_s;
+
+QString mailOutcome(bool sent) { return sent ? u"sent"_s : u"not sent"_s; }
+
+QString terminatedAfter(int minutes)
+{
+    return u"after "_s + QString::number(minutes) + (minutes == 1 ? u" minute"_s : u" minutes"_s);
+}
+
+QString terminatedAt(int hour, int minute, int second)
+{
+    return u"at %1:%2:%3"_s.arg(hour, 2, 10, QChar(u'0')).arg(minute, 2, 10, QChar(u'0'))
+        .arg(second, 2, 10, QChar(u'0'));
+}
+const QByteArray diskFullLine = "[… output cut short: the disk is full …]\n"_ba;
+
+QString cause(RunCause cause)
+{
+    for (const auto &n : causeNames)
+        if (n.cause == cause)
+            return n.text.toString();
+    return {};
+}
+
+std::optional<RunCause> parseCause(const QString &text)
+{
+    for (const auto &n : causeNames)
+        if (n.text == text)
+            return n.cause;
+    return std::nullopt;
+}
+
+QString result(RunResult result)
+{
+    for (const auto &n : resultNames)
+        if (n.result == result)
+            return n.text.toString();
+    return {};
+}
+
+std::optional<RunResult> parseResult(const QString &text)
+{
+    for (const auto &n : resultNames)
+        if (n.text == text)
+            return n.result;
+    return std::nullopt;
+}
+
+QString resultLine(RunResult r, const QString &detail)
+{
+    return detail.isEmpty() ? result(r) : result(r) + u": "_s + detail;
+}
+
+QString causeLine(RunCause c, const QString &causeJob)
+{
+    if (c == RunCause::FollowUp && !causeJob.isEmpty())
+        return cause(c) + u" of "_s + causeJob;
+    return cause(c);
+}
+
+QString problemLine(const QString &path, const QString &why)
+{
+    return u"The run history "_s + path + u" cannot be used ("_s + why
+        + u"); runs are not recorded."_s;
+}
+
+QByteArray omittedLine(qint64 bytes)
+{
+    return "[… " + QByteArray::number(bytes) + " bytes left out …]\n";
+}
+
+} // namespace HistoryText
