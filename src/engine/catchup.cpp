@@ -320,7 +320,7 @@ void CatchUp::fire(const CatchUpPlanner::Start &start)
         return drop(EngineText::queueFull());
     const int queued = m_context.queue.findKey(start.key);
     if (queued >= 0)
-        m_context.queue[queued].catchUp = true;
+        m_context.queue[queued].catchUpDue = QDateTime::fromSecsSinceEpoch(start.missedUtc);
     ++m_caughtUp;
     if (logs)
         m_context.log.logMessage(EngineText::catchUpStart(start.name, wallText(start.missedUtc)));

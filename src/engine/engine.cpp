@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 
+#include "engine/historystartrecords.h"
 #include "history/outputcapture.h"
 #include "history/runhistory.h"
 #include "log/activitylog.h"
@@ -31,6 +32,7 @@ Engine::~Engine()
     // The watcher may outlive the engine; what it tells later has nobody to go to.
     if (m_sleepWatcher)
         QObject::disconnect(m_sleepWatcher, nullptr, m_sleepWatcher, nullptr);
+    m_catchUp.setRecords(nullptr);
     // The runs' last records (mail canceled at quitting) go before the history closes.
     m_runs.quit();
     m_runs.setHistory(nullptr, nullptr);
@@ -42,6 +44,7 @@ Engine::~Engine()
 
 void Engine::openHistory()
 {
+    m_catchUp.setRecords(nullptr);
     m_runs.setHistory(nullptr, nullptr);
     m_builder.setHistory(nullptr);
     m_capture.reset();
@@ -52,6 +55,8 @@ void Engine::openHistory()
         [history](qint64 run, qint64, qint64 kept) { history->noteOutput(run, kept); });
     m_runs.setHistory(history, m_capture.get());
     m_builder.setHistory(history);
+    m_startRecords = std::make_unique<HistoryStartRecords>(*history);
+    m_catchUp.setRecords(m_startRecords.get());
 }
 
 void Engine::readSettings()

@@ -177,6 +177,7 @@ private:
     // Before the runs, which record into them to their end.
     std::unique_ptr<RunHistory> m_history;
     std::unique_ptr<OutputCapture> m_capture;
+    std::unique_ptr<StartRecords> m_startRecords;
     JobRows m_rows;
     NextRuns m_nextRuns{m_context};
     Prestart m_prestart;

@@ -6,6 +6,7 @@
 #include "engine/schedule.h"
 #include "platform/processlauncher.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -18,8 +19,8 @@ struct QueueEntry
 
     bool inUse = false;
     bool runNow = false;
-    // The run-now request is a catch-up of a missed start.
-    bool catchUp = false;
+    // Valid: the run-now request catches up the start missed at that moment.
+    QDateTime catchUpDue;
     // The termination time of day went by while the computer slept or the clock was set.
     bool terminationPassed = false;
     bool hold = false;

@@ -182,7 +182,10 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
         log(EngineText::passedStartTest(job));
 
     JobRuns::Reason reason;
-    if (byRequest) {
+    if (byRequest && e.catchUpDue.isValid()) {
+        reason.cause = RunCause::CatchUp;
+        reason.due = std::exchange(e.catchUpDue, QDateTime());
+    } else if (byRequest) {
         reason.cause = e.causeJob.isEmpty() ? RunCause::RunNow : RunCause::FollowUp;
     } else {
         reason.cause = e.customKind == 4 ? RunCause::AfterStartUp : RunCause::Schedule;

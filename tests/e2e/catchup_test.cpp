@@ -4,6 +4,7 @@
 // A start missed while no scheduler ran, caught up by the real headless scheduler.
 
 #include "platform/registry.h"
+#include "history/historyfile.h"
 #include "store/jobstore.h"
 #include "store/missedstartbook.h"
 #include "store/settings.h"
@@ -55,9 +56,16 @@ TEST(CatchUp, VoltranedCatchesUpAStartMissedWhileItWasNotRunning)
         store.writeString(job, u"sProgram"_s, u"/bin/sh"_s);
         store.writeString(job, u"sCommand Line"_s, u"-c 'echo ran >> "_s + marker + u"'"_s);
         store.writeBoolean(job, u"bCatchUp"_s, true);
-        // Its last start, yesterday at its time, as the scheduler then recorded it.
-        store.writeString(job, u"sLastStartDate"_s, lastRun.date().toString(Qt::ISODate));
-        store.writeString(job, u"sLastStartTime"_s, lastRun.time().toString(u"hh:mm:ss"_s));
+        // Its last run, yesterday at its time, as the scheduler then recorded it.
+        HistoryFile history(HistoryFile::defaultPath(), HistoryFile::Access::Write);
+        RunRecord run;
+        run.jobKey = job;
+        run.jobName = job;
+        run.due = lastRun;
+        run.start = lastRun;
+        run.end = lastRun.addSecs(1);
+        run.result = RunResult::Succeeded;
+        ASSERT_TRUE(history.insert(run, registry.path()));
         // What yesterday's scheduler left in its book: it knew the job as it is, and ran
         // until a minute after that start.
         MissedStartBook book(store);
@@ -87,6 +95,16 @@ TEST(CatchUp, VoltranedCatchesUpAStartMissedWhileItWasNotRunning)
     EXPECT_TRUE(out.contains(u"Job: Nightly missed its start at "_s + dueText + u" (the scheduler was not running)"_s))
         << out.toStdString();
     EXPECT_TRUE(out.contains(u"Job: Nightly catch-up start for its missed start at "_s + dueText)) << out.toStdString();
+    HistoryFile history(HistoryFile::defaultPath(), HistoryFile::Access::Read);
+    const QList<RunRecord> rows = history.runs(u"Nightly"_s);
+    ASSERT_EQ(rows.size(), 3);
+    const QDateTime dueToday(now.date(), QTime(due.hour(), due.minute()));
+    EXPECT_EQ(rows[0].cause, RunCause::CatchUp);
+    EXPECT_EQ(rows[0].result, RunResult::Succeeded);
+    EXPECT_EQ(rows[0].due, dueToday);
+    EXPECT_EQ(rows[1].cause, RunCause::Missed);
+    EXPECT_EQ(rows[1].result, RunResult::Missed);
+    EXPECT_EQ(rows[1].due, dueToday);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "engine/engine.h"
 #include "engine/enginetext.h"
+#include "history/historyfile.h"
+#include "history/runhistory.h"
 #include "store/missedstartbook.h"
 #include "support/localzone.h"
 #include "support/schedulerfixture.h"
@@ -27,10 +29,25 @@ protected:
 
     LocalZone zone{"Europe/Berlin"};
 
+    QString historyPath() const { return profile.path(u"history.db"_s); }
+
+    // As the programs start it: settings, history, Start of Day, then the missed starts.
     void start()
     {
-        startEngine(Engine::StartOfDayKind::StartUp, [](const QString &) { return qint64(1) << 40; });
+        settings.setText(settings::HistoryFile, historyPath());
+        engine = std::make_unique<Engine>(Engine::Services{store, settings, log, clock, launcher,
+            host, [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }});
+        engine->readSettings();
+        engine->openHistory();
+        engine->startOfDay(Engine::StartOfDayKind::StartUp);
+        engine->setFirstShow(false);
         engine->schedulerStarted();
+    }
+    QList<RunRecord> rows(const QString &jobKey)
+    {
+        engine->history()->waitForIdle();
+        HistoryFile file(historyPath(), HistoryFile::Access::Read);
+        return file.runs(jobKey);
     }
     // Yesterday's scheduler: it sees the jobs at 20:00 and runs until 23:00.
     void ranYesterday()
@@ -209,6 +226,40 @@ TEST_F(CatchUpTest, ATerminationTimeThatPassedInTheSleepFiresAtOnce)
     engine->resumed();
     engine->tick();
     EXPECT_TRUE(launcher.processes().front().terminated);
+}
+
+TEST_F(CatchUpTest, TheHistorySaysMissedAndCatchUpAndItsLastScheduledStartCounts)
+{
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    program(u"Ran"_s, 2, 30);
+    ranYesterday();
+    {
+        // Today's 02:30 start of "Ran" as another scheduler of this registry recorded it.
+        HistoryFile file(historyPath(), HistoryFile::Access::Write);
+        RunRecord run;
+        run.jobKey = u"Ran"_s;
+        run.jobName = u"Ran"_s;
+        run.due = at(today, 2, 30);
+        run.start = run.due;
+        run.end = run.due.addSecs(5);
+        run.result = RunResult::Succeeded;
+        ASSERT_TRUE(file.insert(run, store.registryPath()));
+    }
+    clock.set(at(today, 8, 0));
+    start();
+    EXPECT_EQ(linesWith(u"missed its start"_s), QStringList{nightlyMissed});
+    tickUntil(at(today, 8, 1, 1));
+    const QList<RunRecord> nightly = rows(u"Nightly"_s);
+    ASSERT_EQ(nightly.size(), 2);
+    // Newest first: the catch-up run, then the row that says it was missed.
+    EXPECT_EQ(nightly[0].cause, RunCause::CatchUp);
+    EXPECT_EQ(nightly[0].due, at(today, 2, 30));
+    EXPECT_EQ(nightly[0].result, RunResult::Running);
+    EXPECT_EQ(nightly[1].cause, RunCause::Missed);
+    EXPECT_EQ(nightly[1].result, RunResult::Missed);
+    EXPECT_EQ(nightly[1].due, at(today, 2, 30));
+    EXPECT_EQ(nightly[1].detail, u"the scheduler was not running"_s);
+    EXPECT_EQ(rows(u"Ran"_s).size(), 1);
 }
 
 TEST_F(CatchUpTest, TheBookForgetsRemovedJobs)
