@@ -252,7 +252,7 @@ void CatchUp::find(Why why, qint64 fromUtc, qint64 nowUtc)
         gone.append(it.key());
         it = m_seen.erase(it);
     }
-    m_book.update(changed, gone);
+    save(changed, gone);
 
     // Still waiting from an earlier look (a sleep before their moment): planned again.
     QList<CatchUpPlanner::Missed> all = found;
@@ -358,5 +358,16 @@ void CatchUp::checkpoint(qint64 nowUtc)
         m_seen.insert(key.toUpper(), entry);
         changed.insert(key, entry);
     }
-    m_book.update(changed, {});
+    save(changed, {});
+}
+
+void CatchUp::save(const QHash<QString, MissedStartBook::Entry> &changed, const QStringList &gone)
+{
+    for (auto it = changed.begin(); it != changed.end(); ++it)
+        m_unsaved.insert(it.key(), *it);
+    m_unsavedGone += gone;
+    if (m_book.update(m_unsaved, m_unsavedGone)) {
+        m_unsaved.clear();
+        m_unsavedGone.clear();
+    }
 }

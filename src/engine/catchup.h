@@ -54,6 +54,8 @@ private:
     // Running programs whose end by time or duration passed between the two moments.
     void catchUpTerminations(qint64 fromUtc, qint64 nowUtc);
     void checkpoint(qint64 nowUtc);
+    // Writes what changed, with what an earlier busy registry kept back.
+    void save(const QHash<QString, MissedStartBook::Entry> &changed, const QStringList &gone);
     void fire(const CatchUpPlanner::Start &start);
     CatchUpPlanner::Settings settings() const;
 
@@ -65,6 +67,8 @@ private:
 
     QHash<QString, MissedStartBook::Entry> m_seen;
     bool m_started = false;
+    QHash<QString, MissedStartBook::Entry> m_unsaved;
+    QStringList m_unsavedGone;
     std::optional<qint64> m_sleptAt;
     std::optional<qint64> m_lastLook;
     qint64 m_lastCheckpoint = 0;

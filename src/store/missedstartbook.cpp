@@ -16,6 +16,22 @@ const QString MissedStartBook::jobsKey = bookKey + u"\\Jobs"_s;
 
 namespace {
 const QString runningUntilValue = u"iRunningUntil"_s;
+
+// The book is never worth a wait: a registry another process holds locked is written at
+// the next chance, and the scheduler goes on at once.
+class NoWait
+{
+public:
+    explicit NoWait(Registry &registry) : m_registry(registry), m_timeout(registry.busyTimeout())
+    {
+        m_registry.setBusyTimeout(0);
+    }
+    ~NoWait() { m_registry.setBusyTimeout(m_timeout); }
+
+private:
+    Registry &m_registry;
+    int m_timeout;
+};
 } // namespace
 
 std::optional<qint64> MissedStartBook::runningUntil()
@@ -28,6 +44,7 @@ std::optional<qint64> MissedStartBook::runningUntil()
 
 bool MissedStartBook::setRunningUntil(qint64 utc)
 {
+    const NoWait noWait(m_store.m_registry);
     return m_store.m_registry.writeValue(bookKey, runningUntilValue, QString::number(utc));
 }
 
@@ -50,6 +67,7 @@ bool MissedStartBook::update(const QHash<QString, Entry> &changed, const QString
     if (changed.isEmpty() && gone.isEmpty())
         return true;
     Registry &registry = m_store.m_registry;
+    const NoWait noWait(registry);
     Registry::Transaction transaction(registry);
     for (auto it = changed.begin(); it != changed.end(); ++it) {
         if (!registry.writeValue(jobsKey, it.key(),
@@ -57,7 +75,8 @@ bool MissedStartBook::update(const QHash<QString, Entry> &changed, const QString
             transaction.fail();
     }
     for (const QString &key : gone)
-        registry.deleteValue(jobsKey, key);
+        if (!registry.deleteValue(jobsKey, key))
+            transaction.fail();
     return transaction.commit();
 }
 

@@ -40,7 +40,8 @@ public:
 
     // Every job's entry, by the job's key in upper case; unreadable ones are left out.
     QHash<QString, Entry> entries();
-    // Writes `changed` and drops the entries of `gone` (keys), as one change.
+    // Writes `changed` and drops the entries of `gone` (keys), as one change. Writes never
+    // wait for a registry another process holds: false, and nothing written, when busy.
     bool update(const QHash<QString, Entry> &changed, const QStringList &gone);
 
     // The schedule values' fingerprint (order and case of names do not matter).
