@@ -95,8 +95,6 @@ int main(int argc, char *argv[])
     if (startupJobs.run())
         engine.refreshJobList();
     engine.setFirstShow(false);
-    // What came due while no scheduler ran is said, and caught up where a job asks for it.
-    engine.schedulerStarted();
     service.ready();
 
     // Mail still being sent ends at once, recorded as failed; nothing new starts.
@@ -124,6 +122,9 @@ int main(int argc, char *argv[])
         sleep.check();
         timer.wakeNow();
     });
+    // What came due while no scheduler ran is said, and caught up where a job asks for it;
+    // after the watchers are in place, so no other process's write goes unseen meanwhile.
+    engine.schedulerStarted();
     timer.start();
 
     return app.exec();
