@@ -8,7 +8,7 @@ SECONDS_TO_RUN="${3:-120}"
 
 # 256 jobs due today that never start while we measure: fixed times at 23:59 (or 00:01 when
 # it is that late), listed minutes and times of another hour, every and after a million minutes.
-HOUR=$(( $(date +%H) >= 23 ? 0 : 23 ))
+HOUR=$(( 10#$(date +%H) >= 23 ? 0 : 23 ))
 {
     echo "Halvorn registry export 1"
     for i in $(seq 0 255); do

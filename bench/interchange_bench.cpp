@@ -32,6 +32,7 @@ public:
     std::optional<QString> chooseOpenFile(const QString &) override { return m_path; }
     bool askYesNo(Question, const QString &) override { return true; }
     void showMessage(const QString &) override { }
+    bool allowSecureChange(const QString &) override { return true; }
 
 private:
     QString m_path;

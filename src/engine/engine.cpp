@@ -69,6 +69,7 @@ void Engine::readSettings()
     m_options.categories = LogCategories::load(settings);
     m_options.useRecycleBin = settings.boolean(settings::UseRecycleBin);
     m_rows.readColumns(settings);
+    planChanged();
 }
 
 void Engine::reloadSettingsAndRefresh()
@@ -77,11 +78,23 @@ void Engine::reloadSettingsAndRefresh()
     refreshJobList();
 }
 
-void Engine::startOfDay(StartOfDayKind kind) { m_builder.startOfDay(kind, m_context.clock.now()); }
+void Engine::startOfDay(StartOfDayKind kind)
+{
+    m_builder.startOfDay(kind, m_context.clock.now());
+    planChanged();
+}
 
-void Engine::refreshJobList() { m_builder.refreshJobList(m_context.clock.now().date()); }
+void Engine::refreshJobList()
+{
+    m_builder.refreshJobList(m_context.clock.now().date());
+    planChanged();
+}
 
-void Engine::buildQueue() { m_builder.buildQueue(m_context.clock.now().date()); }
+void Engine::buildQueue()
+{
+    m_builder.buildQueue(m_context.clock.now().date());
+    planChanged();
+}
 
 JobRow Engine::rowOf(const QString &name) { return m_rows.rowOf(m_context.store.values(name)); }
 

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class JobActivity;
@@ -76,17 +77,29 @@ public:
     void buildQueue();
     int find(const QString &name) const { return m_queue.find(name); }
     // The job stored under the key `name` into entry `index`.
-    void load(int index, const QString &name) { m_builder.load(index, name); }
+    void load(int index, const QString &name)
+    {
+        m_builder.load(index, name);
+        planChanged();
+    }
 
-    void suspendAll() { m_loop.suspendAll(); }
-    void restartAll() { m_loop.restartAll(); }
+    void suspendAll()
+    {
+        m_loop.suspendAll();
+        planChanged();
+    }
+    void restartAll()
+    {
+        m_loop.restartAll();
+        planChanged();
+    }
     bool isSuspended() const { return m_loop.isSuspended(); }
 
     // Makes a job start at the timer loop's next look at it; false when the job is
     // neither queued nor listed, or the queue is full.
-    bool startOnRequest(const QString &name) { return m_builder.startOnRequest(name); }
+    bool startOnRequest(const QString &name) { return planChanged(m_builder.startOnRequest(name)); }
     // The same for the job stored under `key` (the run-now button), found by its key.
-    bool startKeyOnRequest(const QString &key) { return m_builder.startKeyOnRequest(key); }
+    bool startKeyOnRequest(const QString &key) { return planChanged(m_builder.startKeyOnRequest(key)); }
     // Puts every queued entry of the job stored under `key` on hold or takes it off,
     // without waiting for a Start of Day.
     void setHeld(const QString &key, bool hold)
@@ -95,6 +108,7 @@ public:
             if (m_queue[i].inUse && m_queue[i].key.compare(key, Qt::CaseInsensitive) == 0)
                 m_queue[i].hold = hold;
         }
+        planChanged();
     }
 
     // One follow-up action after a run: 1 starts the job `target` on request, 2 starts
@@ -139,6 +153,13 @@ public:
     // at the normal interval. Asked right after a tick, by a timer that then sleeps until
     // then; the decisions are those of ticking at every interval.
     std::optional<qint64> nextWake();
+    // Called when something outside a tick changed what the next wake may be (a user's
+    // action, a refresh, the settings), so a sleeping timer plans again.
+    void setPlanObserver(std::function<void()> observer) { m_planObserver = std::move(observer); }
+    // The clocks on screen and the tray animation, for a program that keeps them on a timer
+    // of its own while the engine sleeps; its ticks then leave the tray frame alone.
+    void setScreenPulsed(bool pulsed) { m_loop.setScreenPulsed(pulsed); }
+    void pulse(bool turnTray) { m_loop.pulse(turnTray); }
     // The program is quitting (a signal, the window's close): mail still being sent is
     // canceled and recorded as failed, and nothing new starts.
     void quit() { m_runs.quit(); }
@@ -171,6 +192,18 @@ public:
     JobRow rowOf(const JobValues &job) const { return m_rows.rowOf(job); }
 
 private:
+    void planChanged()
+    {
+        if (m_planObserver)
+            m_planObserver();
+    }
+    bool planChanged(bool result)
+    {
+        planChanged();
+        return result;
+    }
+
+    std::function<void()> m_planObserver;
     EngineSettings m_options;
     TimerQueue m_queue;
     EngineContext m_context;

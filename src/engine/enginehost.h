@@ -33,8 +33,10 @@ public:
     virtual void showMiniWindow() {}
     virtual void setMiniJobCount(const QString &) {}
     virtual void setMiniCaption(const QString &) {}
-    // Today's queue was built or grew: how many jobs it holds (a service manager's status).
-    virtual void setJobsToday(int /*count*/) {}
+    // Today's queue was built or grew, or a run started or ended: how many jobs it holds
+    // and, for a host without rows, its earliest next start (`nextJob` empty: none; `when`
+    // the time, with the date when it is not today). A service manager's status.
+    virtual void setJobsToday(int /*count*/, const QString & /*nextJob*/, const QString & /*when*/) {}
     // The tray icon's animation frame, 0 to 7.
     virtual void setTrayFrame(int /*frame*/) {}
 

@@ -35,6 +35,8 @@ QString firstStartToday(const QString &job, const QString &time)
 
 QString jobsInQueue(int count) { return n(count) + (count == 1 ? u" job"_s : u" jobs"_s) + u" in todays timer queue"_s; }
 QString jobsToday(int count) { return n(count) + (count == 1 ? u" job"_s : u" jobs"_s) + u" today"_s; }
+
+QString statusNextStart(const QString &job, const QString &when) { return u"; next: "_s + job + u" at "_s + when; }
 QString allJobsSuspendedMini() { return u"all jobs susp."_s; }
 QString allSuspendedStatus() { return u"User action: All jobs suspended"_s; }
 QString allRestartedStatus() { return u"User action: All jobs restarted"_s; }

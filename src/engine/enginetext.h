@@ -19,6 +19,8 @@ QString jobsInQueue(int count);
 // Our own, after the queue count at Start of Day: the day's first start.
 QString firstStartToday(const QString &job, const QString &time);
 QString jobsToday(int count);
+// Follows jobsToday() in a service manager's status.
+QString statusNextStart(const QString &job, const QString &when);
 QString allJobsSuspendedMini();
 QString allSuspendedStatus();
 QString allRestartedStatus();

@@ -35,17 +35,20 @@ JobRow JobRows::rowOf(const JobValues &job, const QString &key) const
             row.cells.append(job.boolean(u"bHold"_s, false) ? EngineText::statusHold()
                                                            : EngineText::statusWaiting());
     }
-    const bool nextRun = m_nextRuns != nullptr;
+    // Read from the values once, and only when something needs it: a queued job's next
+    // start goes by its entry.
     std::optional<::Schedule> schedule;
-    if (m_shown[Schedule] || nextRun)
-        schedule = ::Schedule::fromValues(job.values());
+    const auto stored = [&schedule, &job]() -> const ::Schedule & {
+        if (!schedule)
+            schedule.emplace(::Schedule::fromValues(job.values()));
+        return *schedule;
+    };
     if (m_shown[Schedule])
-        row.cells.append(scheduleText(*schedule));
-    if (nextRun)
-    {
-        const QString cell = NextRuns::cell(m_nextRuns->of(key, job, *schedule));
+        row.cells.append(scheduleText(stored()));
+    if (m_nextRuns) {
+        const std::optional<NextStart> next = m_nextRuns->of(key, row.caption, job, stored);
         if (m_shown[NextRun])
-            row.nextRun = cell;
+            row.nextRun = m_nextRuns->cellOf(next);
     }
     const int jobType = job.integer(u"iJobType"_s, 0);
     if (m_shown[Program]) {

@@ -76,6 +76,12 @@ JobRuns::JobRuns(EngineContext &context, const JobRows &rows, QueueBuilder &buil
 // Mail still going ends while the runs it belongs to can still be recorded.
 JobRuns::~JobRuns() { quit(); }
 
+void JobRuns::updateRow(const QString &key, const RowUpdate &update)
+{
+    m_context.host.updateJobRow(key, update);
+    m_builder.tellJobsToday();
+}
+
 void JobRuns::log(const QString &line, LogLevel level) { m_context.log.logMessage(line, level); }
 
 void JobRuns::flushRecords() { m_records->flush(); }
@@ -198,7 +204,7 @@ void JobRuns::start(int index, const Reason &reason)
         if (!activity) {
             // Sent beside the loop; the entry, and its row, stay active until the result
             // is taken.
-            m_context.host.updateJobRow(job.key, m_rows.runStarted(Stamp(m_context.clock.now()).both()));
+            updateRow(job.key, m_rows.runStarted(Stamp(m_context.clock.now()).both()));
             m_awaitingMail.insert(job.key);
             m_mailActions->startEmailJob(job, [this, job](bool success) {
                 m_awaitingMail.remove(job.key);
@@ -243,7 +249,7 @@ void JobRuns::endNonProgramRun(const Job &job, bool result)
     const int index = m_context.queue.findKey(job.key);
     if (index >= 0)
         m_context.queue[index].runState = QueueEntry::Complete;
-    m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
+    updateRow(job.key, m_rows.runEnded(now.both(),
         result ? EngineText::successful() : EngineText::failed(), true, job.key));
     RunEnd end;
     end.result = result ? RunResult::Succeeded : RunResult::Failed;
@@ -294,7 +300,7 @@ void JobRuns::launch(int index)
     }
 
     if (handle) {
-        m_context.host.updateJobRow(job.key, m_rows.runStarted(now.both(), job.key));
+        updateRow(job.key, m_rows.runStarted(now.both(), job.key));
         if (m_context.categories().jobStarts)
             log(EngineText::startedOk(job.name, commandLine));
         e.process = handle;
@@ -303,7 +309,7 @@ void JobRuns::launch(int index)
         if (const auto next = m_rows.nextRunOf(job.key)) {
             RowUpdate update;
             update.nextRun = next;
-            m_context.host.updateJobRow(job.key, update);
+            updateRow(job.key, update);
         }
         log(EngineText::failedToStart(job.name, commandLine), LogLevel::Failure);
         if (m_context.categories().debugInfo)
@@ -382,7 +388,7 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
     const Stamp now(m_context.clock.now());
     m_records->record(job.key, {{u"sLastEndDate"_s, now.date}, {u"sLastEndTime"_s, now.time},
         {u"bLastStartStatus"_s, ValueCodec::formatBoolean(success)}});
-    m_context.host.updateJobRow(job.key, m_rows.runEnded(now.both(),
+    updateRow(job.key, m_rows.runEnded(now.both(),
         success ? EngineText::successful() : EngineText::failedBecause(reason), false, job.key));
     const QByteArray output = endCapture(job.key);
     RunEnd end;

@@ -36,6 +36,8 @@ struct TickTime;
 // The runs of queued jobs: a start by job type, the supervision of a started program
 // (its end, its termination), and what every run's end records and sets off. A run is
 // recorded under its entry's store key, named in the log by its job name.
+struct RowUpdate;
+
 class JobRuns
 {
 public:
@@ -97,6 +99,8 @@ private:
     void endProgramRun(int index, int exitCode, std::optional<int> signal);
     void applyTermination(int index, const TickTime &t);
     void log(const QString &line, LogLevel level = LogLevel::Info);
+    // A run started or ended: its row, and the queue's first start for a host without rows.
+    void updateRow(const QString &key, const RowUpdate &update);
     // The history's side of a run; nothing without a history.
     void beginRecord(const QueueEntry &entry, const Reason &reason);
     void endRecord(const QString &key, RunEnd end);

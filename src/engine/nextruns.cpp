@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 NextStartState NextRuns::stateOf(const QString &key, const QString &jobName, bool hold, int jobType) const
 {
-    if (const int index = queueIndexOf(key); index >= 0 && m_context.queue[index].inUse)
+    if (const int index = queueIndexOf(key.toUpper()); index >= 0 && m_context.queue[index].inUse)
         return stateOf(m_context.queue[index]);
     NextStartState state;
     state.queued = false;
@@ -63,26 +63,37 @@ const LocalTimeline &NextRuns::timeline(qint64 nowUtc)
     return *m_timeline;
 }
 
-std::optional<NextStart> NextRuns::of(const QString &key, const JobValues &job, const Schedule &stored)
+std::optional<NextStart> NextRuns::of(const QString &key, const QString &name, const JobValues &job,
+    const std::function<const Schedule &()> &stored)
 {
-    const QString name = job.text(u"sJobName"_s);
     if (name.isEmpty())
         return std::nullopt;
     const qint64 now = this->now();
-    const int index = queueIndexOf(key);
-    const bool queued = index >= 0 && m_context.queue[index].inUse;
-    const Schedule &schedule = queued ? m_context.queue[index].schedule : stored;
-    const NextStartState state
-        = stateOf(key, name, job.boolean(u"bHold"_s, false), job.integer(u"iJobType"_s, 0));
-    const std::optional<NextStart> start = nextStart(schedule, state, timeline(now), now);
-    remember(key, name, start);
+    const QString upperKey = key.toUpper();
+    const int index = queueIndexOf(upperKey);
+    std::optional<NextStart> start;
+    if (index >= 0 && m_context.queue[index].inUse) {
+        const QueueEntry &e = m_context.queue[index];
+        start = nextStart(e.schedule, stateOf(e), timeline(now), now);
+    } else {
+        NextStartState state;
+        state.queued = false;
+        state.hold = job.boolean(u"bHold"_s, false);
+        state.jobType = job.integer(u"iJobType"_s, 0);
+        addLoopState(state, name);
+        start = nextStart(stored(), state, timeline(now), now);
+    }
+    remember(upperKey, name, start);
     return start;
 }
 
 std::optional<NextStart> NextRuns::of(const QString &key)
 {
     const JobValues job = m_context.store.values(key);
-    return of(key, job, Schedule::fromValues(job.values()));
+    std::optional<Schedule> stored;
+    return of(key, job.text(u"sJobName"_s), job, [&]() -> const Schedule & {
+        return stored.emplace(Schedule::fromValues(job.values()));
+    });
 }
 
 QString NextRuns::cell(const std::optional<NextStart> &start)
@@ -92,12 +103,22 @@ QString NextRuns::cell(const std::optional<NextStart> &start)
     return DateTimeText::date(start->date()) + u' ' + DateTimeText::longTime(start->time());
 }
 
-void NextRuns::remember(const QString &key, const QString &name, const std::optional<NextStart> &start)
+QString NextRuns::cellOf(const std::optional<NextStart> &start)
+{
+    if (!start || !m_refreshNow)
+        return cell(start);
+    auto found = m_cells.constFind(start->utc);
+    if (found == m_cells.cend())
+        found = m_cells.insert(start->utc, cell(start));
+    return *found;
+}
+
+void NextRuns::remember(const QString &upperKey, const QString &name, const std::optional<NextStart> &start)
 {
     if (start)
-        m_known.insert(key.toUpper(), {name, *start});
+        m_known.insert(upperKey, {name, *start});
     else
-        m_known.remove(key.toUpper());
+        m_known.remove(upperKey);
 }
 
 std::optional<NextRuns::First> NextRuns::first() const
@@ -107,6 +128,22 @@ std::optional<NextRuns::First> NextRuns::first() const
     for (const First &f : m_known)
         if (f.start.utc >= now - 1 && (!best || f.start.utc < best->start.utc))
             best = f;
+    return best;
+}
+
+std::optional<NextRuns::First> NextRuns::firstQueued()
+{
+    std::optional<First> best;
+    const qint64 now = this->now();
+    const TimerQueue &queue = m_context.queue;
+    for (int i = 0; i < queue.count(); ++i) {
+        const QueueEntry &e = queue[i];
+        if (!e.inUse)
+            continue;
+        const std::optional<NextStart> start = nextStart(e.schedule, stateOf(e), timeline(now), now);
+        if (start && (!best || start->utc < best->start.utc))
+            best = First{e.jobName, *start};
+    }
     return best;
 }
 
@@ -125,13 +162,14 @@ void NextRuns::endRefresh()
 {
     m_queueIndex.reset();
     m_refreshNow.reset();
+    m_cells.clear();
 }
 
-int NextRuns::queueIndexOf(const QString &key) const
+int NextRuns::queueIndexOf(const QString &upperKey) const
 {
     if (m_queueIndex)
-        return m_queueIndex->value(key.toUpper(), -1);
-    return m_context.queue.findKey(key);
+        return m_queueIndex->value(upperKey, -1);
+    return m_context.queue.findKey(upperKey);
 }
 
 qint64 NextRuns::now() const

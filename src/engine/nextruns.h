@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 struct EngineContext;
@@ -29,13 +31,17 @@ public:
     // The same for one queue entry.
     NextStartState stateOf(const QueueEntry &entry) const;
 
-    // From the job's stored values and schedule (a refresh), or from its queue entry
-    // (else the store) by its key alone.
-    std::optional<NextStart> of(const QString &key, const JobValues &job, const Schedule &stored);
+    // From the job's stored values and schedule (a refresh: `name` is its sJobName, and
+    // `stored` is asked for only when the job is not queued), or from its queue entry (else
+    // the store) by its key alone.
+    std::optional<NextStart> of(const QString &key, const QString &name, const JobValues &job,
+        const std::function<const Schedule &()> &stored);
     std::optional<NextStart> of(const QString &key);
 
     // The cell: date and time in the list's formats; empty for none.
     static QString cell(const std::optional<NextStart> &start);
+    // The same, formatted once per moment during a refresh: many jobs share their times.
+    QString cellOf(const std::optional<NextStart> &start);
 
     // The earliest next start among the jobs asked about since the last refresh, and its
     // job's name.
@@ -45,6 +51,9 @@ public:
         NextStart start;
     };
     std::optional<First> first() const;
+    // The earliest next start among today's queue entries, from their own state, without
+    // the store: what a host without rows is told (a host with rows has first()).
+    std::optional<First> firstQueued();
     // A refresh asks about every job again, with the queue and the clock as they stand
     // at its start: looked up once, not once per job.
     void beginRefresh();
@@ -53,7 +62,8 @@ public:
 private:
     const LocalTimeline &timeline(qint64 nowUtc);
     void addLoopState(NextStartState &state, const QString &name) const;
-    void remember(const QString &key, const QString &name, const std::optional<NextStart> &start);
+    // `upperKey`: the key in upper case.
+    void remember(const QString &upperKey, const QString &name, const std::optional<NextStart> &start);
 
     EngineContext &m_context;
     const TimerLoop *m_loop = nullptr;
@@ -62,6 +72,8 @@ private:
     // During a refresh: the queue's entries by upper-case key, and the moment.
     std::optional<QHash<QString, int>> m_queueIndex;
     std::optional<qint64> m_refreshNow;
-    int queueIndexOf(const QString &key) const;
+    QHash<qint64, QString> m_cells; // by utc, during a refresh
+    // `upperKey`: the key in upper case.
+    int queueIndexOf(const QString &upperKey) const;
     qint64 now() const;
 };

@@ -16,6 +16,8 @@ namespace {
 
 constexpr qint64 secsPerDay = 86400;
 constexpr qint64 epochJulianDay = 2440588; // 1970-01-01
+// Changes of the local minute in one date: 25 hours at most (a step back of an hour).
+constexpr qint64 maxMinutesPerDay = 25 * 60 + 1;
 
 qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -334,7 +336,7 @@ std::optional<NextStart> timeOfDayStart(const Schedule &schedule, const NextStar
 // Every N minutes (kind 3): the entry's wait counter counts changes of minute; Start of Day
 // loads the entry afresh, except a create-file job's that has counted.
 std::optional<NextStart> everyNStart(const Schedule &schedule, const NextStartState &state,
-    const DayRule &days, Segments &s, qint64 lastDay)
+    const DayRule &days, Segments &s, qint64 lastDay, qint64 minutesLeft)
 {
     const int n = schedule.customTimeHourMin.value_or(0);
     if (n <= 0)
@@ -343,6 +345,10 @@ std::optional<NextStart> everyNStart(const Schedule &schedule, const NextStartSt
     bool waiting = state.runState == QueueEntry::Waiting;
     qint64 wait = state.waitCounter;
     const bool keeps = state.jobType == 3;
+    // A count that cannot reach N before the look-ahead ends, or (reset at every Start of
+    // Day) within any day: none, without walking every day to find so.
+    if (wait + minutesLeft < n || (!keeps && n > maxMinutesPerDay && wait + maxMinutesPerDay < n))
+        return std::nullopt;
     while (s.valid()) {
         if (!s.first()) {
             if (s.minuteChange() && exists) {
@@ -382,10 +388,11 @@ std::optional<NextStart> everyNStart(const Schedule &schedule, const NextStartSt
 // N minutes after start-up (kind 4): once per program run, at the change of minute that
 // makes the start-up count N.
 std::optional<NextStart> afterStartupStart(const Schedule &schedule, const NextStartState &state,
-    const DayRule &days, Segments &s)
+    const DayRule &days, Segments &s, qint64 minutesLeft)
 {
     const qint64 n = schedule.customTimeHourMin.value_or(0);
-    if (n <= 0 || state.startedAfterStartup || state.startupMinutes > n)
+    if (n <= 0 || state.startedAfterStartup || state.startupMinutes > n
+        || state.startupMinutes + minutesLeft < n)
         return std::nullopt;
     bool queued = *state.queued;
     if (state.startupMinutes == n) {
@@ -440,11 +447,15 @@ std::optional<NextStart> nextStart(const Schedule &schedule, const NextStartStat
     if (!state.queued)
         state.queued = days.firstDue(segments.day(), segments.day()).has_value();
     const qint64 lastDay = dayOf(timeline.endUtc() + timeline.runs().back().offset);
+    // The local minute changes once a real minute at most (a step back repeats minutes, it
+    // does not add changes), and once more at most at each change of offset.
+    const qint64 minutesLeft
+        = (timeline.endUtc() - segments.utcStart()) / 60 + 2 + qint64(timeline.runs().size());
     switch (kind) {
     case 3:
-        return everyNStart(schedule, state, days, segments, lastDay);
+        return everyNStart(schedule, state, days, segments, lastDay, minutesLeft);
     case 4:
-        return afterStartupStart(schedule, state, days, segments);
+        return afterStartupStart(schedule, state, days, segments, minutesLeft);
     default:
         return timeOfDayStart(schedule, state, days, segments, lastDay);
     }

@@ -171,11 +171,11 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
     TimerQueue &queue = m_context.queue;
     EngineHost &host = m_context.host;
     // Entries kept running through the rebuild may have filled the queue already.
-    const auto stopsFull = [&queue, &host] {
+    const auto stopsFull = [this, &queue, &host] {
         if (!queue.isFull())
             return false;
         host.showStatus(EngineText::queueFull());
-        host.setJobsToday(queue.count());
+        tellJobsToday();
         return true;
     };
     queue.keepSurvivors();
@@ -198,8 +198,25 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
     if (host.isMiniWindowVisible())
         host.setMiniJobCount(EngineText::jobsToday(queue.count()));
     host.showStatus(EngineText::jobsInQueue(queue.count()));
-    host.setJobsToday(queue.count());
+    tellJobsToday();
     m_dataVersion = m_context.store.changeCounter();
+}
+
+void QueueBuilder::tellJobsToday()
+{
+    EngineHost &host = m_context.host;
+    QString job;
+    QString when;
+    if (m_nextRuns && !host.showsJobRows()) {
+        if (const std::optional<NextRuns::First> first = m_nextRuns->firstQueued()) {
+            job = first->job;
+            // A start on another day names its date.
+            when = DateTimeText::longTime(first->start.time());
+            if (first->start.date() != m_context.clock.now().date())
+                when = DateTimeText::date(first->start.date()) + u' ' + when;
+        }
+    }
+    host.setJobsToday(m_context.queue.count(), job, when);
 }
 
 void QueueBuilder::load(int index, const QString &key)
@@ -279,6 +296,6 @@ bool QueueBuilder::appendOnRequest(const QString &key, const QString &name)
     queue.append();
     load(queue.count() - 1, key);
     queue[queue.count() - 1].runNow = true;
-    m_context.host.setJobsToday(queue.count());
+    tellJobsToday();
     return true;
 }

@@ -49,6 +49,9 @@ public:
     const QStringList &jobNames() const { return m_jobNames; }
     // Forgotten at each refresh of the rows, which asks about every job again. Not owned.
     void setNextRuns(NextRuns *nextRuns) { m_nextRuns = nextRuns; }
+    // Tells the host today's count and, without rows, the queue's earliest next start:
+    // after the queue changed, and when a run starts or ends.
+    void tellJobsToday();
     // Where the runs are recorded, for its retention at Start of Day; not owned, may be null.
     void setHistory(RunHistory *history) { m_history = history; }
 

@@ -19,16 +19,35 @@ TickTimer::TickTimer(std::function<int()> interval, std::function<void()> tick, 
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        m_ticking = true;
         m_tick();
+        m_ticking = false;
         arm();
     });
 }
 
-void TickTimer::start() { arm(); }
+void TickTimer::start()
+{
+    // The first tick comes at the first mark whatever the plan: it counts the first minute
+    // and shows the mini window of a program started as one.
+    m_timer.start(delayToNextTick(QDateTime::currentMSecsSinceEpoch(), m_interval()));
+}
 
 void TickTimer::wakeNow() { m_timer.start(0); }
 
-void TickTimer::arm()
+void TickTimer::replan()
+{
+    // The tick under way plans when it ends; a timer not started yet has nothing to plan.
+    if (m_ticking || !m_timer.isActive())
+        return;
+    const qint64 next = delay();
+    if (m_timer.remainingTime() > next)
+        m_timer.start(std::chrono::milliseconds(next));
+}
+
+void TickTimer::arm() { m_timer.start(std::chrono::milliseconds(delay())); }
+
+qint64 TickTimer::delay() const
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const int interval = m_interval();
@@ -37,7 +56,7 @@ void TickTimer::arm()
         if (const std::optional<qint64> at = m_wake())
             delay = std::max(delay, delayToWake(now, *at, interval));
     }
-    m_timer.start(std::chrono::milliseconds(delay));
+    return delay;
 }
 
 qint64 TickTimer::delayToWake(qint64 msSinceEpoch, qint64 at, int interval)

@@ -26,6 +26,10 @@ public:
     // Something happened that the loop should see now (a program's end, a signal, another
     // process's write, a step of the clock): the next tick comes at once.
     void wakeNow();
+    // What the wake depends on changed outside a tick (a user's action, a refresh): the
+    // wake is asked again, and comes earlier if it now should. Never later: a wake already
+    // due stays due.
+    void replan();
 
     // Milliseconds from `msSinceEpoch` to the first tick mark at or after `at`.
     static qint64 delayToWake(qint64 msSinceEpoch, qint64 at, int interval);
@@ -35,9 +39,11 @@ public:
 
 private:
     void arm();
+    qint64 delay() const;
 
     std::function<int()> m_interval;
     std::function<void()> m_tick;
     Wake m_wake;
     QTimer m_timer;
+    bool m_ticking = false;
 };

@@ -67,8 +67,8 @@ void TimerLoop::tick()
         m_lateStarts.beginWalk(t, int(std::max<qint64>(m_context.options.timerInterval, allowedGap)));
         if (!m_suspended) {
             m_runs.takeMailResults();
-            m_trayFrame = (m_trayFrame + 1) % 8;
-            m_context.host.setTrayFrame(m_trayFrame);
+            if (!m_screenPulsed)
+                nextTrayFrame();
             m_builder.refreshIfChangedElsewhere(t.now.date());
             walk(t, minuteChanged);
         }
@@ -79,6 +79,24 @@ void TimerLoop::tick()
         if (categories.debugInfo)
             log(EngineText::actionError(QString(), u"unknown error"_s), LogLevel::Failure);
     }
+}
+
+void TimerLoop::nextTrayFrame()
+{
+    m_trayFrame = (m_trayFrame + 1) % 8;
+    m_context.host.setTrayFrame(m_trayFrame);
+}
+
+void TimerLoop::pulse(bool turnTray)
+{
+    EngineHost &host = m_context.host;
+    const QTime now = m_context.clock.now().time();
+    const QString time = DateTimeText::longTime(now);
+    host.showClock(time);
+    if (host.isMiniWindowVisible())
+        host.setMiniCaption(time);
+    if (turnTray && !m_suspended)
+        nextTrayFrame();
 }
 
 TickTime TimerLoop::readClock()

@@ -33,12 +33,20 @@ public:
     void restartAll();
     bool isSuspended() const { return m_suspended; }
     void setFirstShow(bool firstShow) { m_firstShow = firstShow; }
+    // The screen keeps its clocks and tray animation on a timer of its own, which calls
+    // pulse(): ticks then leave the tray frame alone, so it turns at one pace.
+    void setScreenPulsed(bool pulsed) { m_screenPulsed = pulsed; }
+    // The clock panel, the mini window's caption and, with `turnTray`, the tray's next
+    // frame (not while suspended), without a look at the queue. The tick's own second and debug window
+    // flag stay as they are, so its decisions and lines do not change.
+    void pulse(bool turnTray);
     qint64 startupMinuteCount() const { return m_startupMinutes; }
     const RuleStarts &ruleStarts() const { return m_ruleStarts; }
 
 private:
     TickTime readClock();
     void showTime(const TickTime &t);
+    void nextTrayFrame();
     // Counts a change of minute; false when the minute is the last tick's.
     bool countMinute(const TickTime &t);
     void walk(const TickTime &t, bool minuteChanged);
@@ -56,6 +64,7 @@ private:
     bool m_firstShow = true;
     bool m_suspended = false;
     bool m_busy = false;
+    bool m_screenPulsed = false;
     bool m_debugWindow = false;
     qint64 m_startupMinutes = 0;
     qint64 m_allowedGapMs = 0;

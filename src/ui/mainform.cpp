@@ -6,7 +6,6 @@
 #include "engine/engine.h"
 #include "engine/enginetext.h"
 #include "engine/mailactions.h"
-#include "engine/ticktimer.h"
 #include "interchange/joblistfile.h"
 #include "interchange/preloadsettings.h"
 #include "interchange/startupjoblist.h"
@@ -21,6 +20,7 @@
 #include "ui/jobeditorfactory.h"
 #include "ui/joblistmodel.h"
 #include "ui/mainformtext.h"
+#include "ui/screentimer.h"
 #include "ui/presencetext.h"
 #include "ui/newjobform.h"
 #include "ui/trayhooks.h"
@@ -135,6 +135,13 @@ MainForm::MainForm(const Services &services, QWidget *parent)
         services.session, services.processes});
     // The desktop can open its compose window for a system mail without a recipient.
     m_engine->mail().setComposeWindowAllowed(true);
+    // The engine sleeps between its looks; what the user sees move keeps its own pace.
+    ScreenTimer::Hooks screen;
+    screen.clocksShown = [this] {
+        return !m_closed && ((isVisible() && !isMinimized()) || isMiniWindowVisible());
+    };
+    screen.hasTrayIcon = [this] { return !m_closed && m_tray && m_tray->hasTrayIcon(); };
+    m_screen = std::make_unique<ScreenTimer>(*m_engine, std::move(screen));
 
     IconTheme::useFallback();
     auto *central = new QWidget(this);
@@ -184,6 +191,7 @@ MainForm::MainForm(const Services &services, QWidget *parent)
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainForm::updateButtons);
     connect(m_model, &QAbstractItemModel::modelReset, this, &MainForm::updateButtons);
 
+    m_clock->setObjectName(u"ClockPanel"_s);
     m_clock->setText(T::clockInitial());
     m_clock->setFixedWidth(70);
     m_clock->setAlignment(Qt::AlignCenter);
@@ -351,21 +359,7 @@ void MainForm::start(const QStringList &arguments)
         m_tray->setMiniJobCount(miniJobCount());
         m_tray->showMiniWindow();
     }
-    startTimer();
-}
-
-void MainForm::startTimer()
-{
-    // The interval is asked at every tick, so a new one takes effect at the next.
-    if (!m_ticks) {
-        m_ticks = std::make_unique<TickTimer>([this] { return m_engine->timerInterval(); }, [this] {
-            if (!m_closed)
-                m_engine->tick();
-        });
-        m_sleep = std::make_unique<SleepWatcher>();
-        m_engine->followSleep(m_sleep.get(), [this] { m_ticks->wakeNow(); });
-    }
-    m_ticks->start();
+    m_screen->replan();
 }
 
 void MainForm::readListSettings()
@@ -385,6 +379,13 @@ void MainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_firstShowPending)
         firstShow();
+    m_screen->replan();
+}
+
+void MainForm::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    m_screen->replan();
 }
 
 void MainForm::firstShow()
@@ -519,6 +520,8 @@ void MainForm::closeWithoutQuestions()
 void MainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_screen)
+        m_screen->replan();
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
     const bool toTray = m_minimizeToTray && m_tray && m_tray->hasTrayIcon();
@@ -534,6 +537,7 @@ void MainForm::changeEvent(QEvent *event)
         if (toMini) {
             m_tray->setMiniJobCount(miniJobCount());
             m_tray->showMiniWindow();
+            m_screen->replan();
         }
     });
 }
@@ -881,12 +885,32 @@ void MainForm::showHistory()
     m_history->activateWindow();
 }
 
-void MainForm::suspendAll() { m_engine->suspendAll(); }
+void MainForm::suspendAll()
+{
+    m_engine->suspendAll();
+    m_screen->replan();
+    refreshNextRuns();
+}
+
 void MainForm::restartAll()
 {
     m_engine->restartAll();
+    m_screen->replan();
+    refreshNextRuns();
     if (isMiniWindowVisible())
         m_tray->setMiniJobCount(miniJobCount());
+}
+
+void MainForm::refreshNextRuns()
+{
+    // A suspended loop starts nothing; released, it goes on from its entries as they stand.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QString key = m_model->keyAt(row);
+        RowUpdate next;
+        next.nextRun = m_engine->nextRunCell(key);
+        m_model->update(key, next);
+    }
+    showNextStart();
 }
 void MainForm::forceStartOfDay() { m_engine->startOfDay(Engine::StartOfDayKind::Forced); }
 
@@ -976,7 +1000,7 @@ void MainForm::reloadSettings()
     readListSettings();
     loadLog();
     applyGeneralFont();
-    startTimer();
+    m_screen->replan();
     buildColumns();
     refreshJobList();
 }
@@ -1078,6 +1102,7 @@ void MainForm::showMiniWindow()
         if (!m_tray->isMiniWindowVisible())
             m_tray->setMiniJobCount(miniJobCount());
         m_tray->showMiniWindow();
+        m_screen->replan();
     }
     else if (!isVisible())
         show();

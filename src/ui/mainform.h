@@ -32,8 +32,7 @@ class QPlainTextEdit;
 class QTreeView;
 class SessionControl;
 class Settings;
-class SleepWatcher;
-class TickTimer;
+class ScreenTimer;
 class TrayHooks;
 class WhatsThisPopup;
 
@@ -149,6 +148,8 @@ public slots:
     // While a modal dialog is open, a request to see the window raises that dialog instead;
     // true when it did.
     bool raiseModalDialog();
+    // The window has closed: the engine must not tick again.
+    bool isClosed() const { return m_closed; }
     // SIGTERM, the end of the desktop session, a log-off by a system job: no questions.
     void closeWithoutQuestions();
     // The close question (the close password), then the end; false when refused.
@@ -196,6 +197,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
@@ -210,12 +212,13 @@ private:
     void firstShow();
     void firstActivation();
     void loadLog();
-    void startTimer();
     void updateButtons();
     void applyRows(QList<JobListModel::Row> rows);
     void applyPendingRows();
     bool useOutput(Output output);
     void setHold(bool hold);
+    // Every row's Next Run cell, and the tray's next start, after the suspend flag changed.
+    void refreshNextRuns();
     // The job name an editor saved: its own word, else the one new key, else `key`.
     QString savedName(const QStringList &before, const QString &key) const;
     void openEditor(const QString &key, int jobType, bool isNew);
@@ -232,8 +235,7 @@ private:
     QMenu *m_popup;
     WhatsThisPopup *m_whatsThis = nullptr;
     QList<QAction *> m_rowActions;
-    std::unique_ptr<TickTimer> m_ticks;
-    std::unique_ptr<SleepWatcher> m_sleep;
+    std::unique_ptr<ScreenTimer> m_screen;
     QTimer m_wizardTimer;
     HistoryForm *m_history = nullptr; // made at first use, kept for the next
 

@@ -16,10 +16,12 @@
 #include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -120,17 +122,49 @@ TEST(VoltranedSystemd, ReportsReadinessStatusWatchdogAndStop)
     environment.insert(u"WATCHDOG_USEC"_s, u"1000000"_s);
     // A stream that is not standard output's: the lines stay as they are.
     environment.insert(u"JOURNAL_STREAM"_s, u"0:0"_s);
+    environment.insert(u"LC_ALL"_s, u"C"_s);
     daemon.setProcessEnvironment(environment);
     daemon.start(QStringLiteral(VOLTRANED), {});
     ASSERT_TRUE(daemon.waitForStarted());
 
     ASSERT_TRUE(socket.waitFor("READY=1")) << socket.messages.join('|').constData();
-    // The status comes from the first Start of Day, so it is there by the time of READY.
+    const QDateTime ready = QDateTime::currentDateTime();
+    // The status comes from the first Start of Day, so it is there by the time of READY:
+    // the job of one minute after start-up starts at the first tick, which counts that
+    // minute, so its start is now.
     const auto status = std::find_if(socket.messages.cbegin(), socket.messages.cend(),
         [](const QByteArray &m) { return m.startsWith("STATUS="); });
     ASSERT_NE(status, socket.messages.cend());
-    EXPECT_EQ(*status, "STATUS=1 job today");
+    const QRegularExpressionMatch first = QRegularExpression(
+        u"^STATUS=1 job today; next: Backup at (\\d{4}-\\d\\d-\\d\\d )?(\\d\\d:\\d\\d:\\d\\d)$"_s)
+                                              .match(QString::fromUtf8(*status));
+    ASSERT_TRUE(first.hasMatch()) << status->constData();
+    const QDate day = first.captured(1).isEmpty() ? ready.date() : QDate::fromString(first.captured(1).trimmed(), Qt::ISODate);
+    const qint64 ahead = ready.secsTo(QDateTime(day, QTime::fromString(first.captured(2), u"HH:mm:ss"_s)));
+    EXPECT_LE(std::abs(ahead), 2) << status->constData();
     RecordProperty("notify_status", status->toStdString());
+
+    // Kept current: a job another process writes, due sooner, is the next one as soon as
+    // the scheduler has seen it.
+    const QDateTime soon = QDateTime::currentDateTime().addSecs(40);
+    {
+        Registry registry;
+        JobStore store(registry);
+        JobStore::Transaction transaction(store);
+        store.writeString(u"Soon"_s, u"sJobName"_s, u"Soon"_s);
+        store.writeInteger(u"Soon"_s, u"iFrequency"_s, 1);
+        store.writeInteger(u"Soon"_s, u"iHour"_s, soon.time().hour());
+        store.writeInteger(u"Soon"_s, u"iMin"_s, soon.time().minute());
+        store.writeInteger(u"Soon"_s, u"iSec"_s, soon.time().second());
+        store.writeString(u"Soon"_s, u"sProgram"_s, u"/bin/true"_s);
+        transaction.commit();
+    }
+    // Past midnight it would be tomorrow's job, not today's.
+    if (soon.date() == ready.date()) {
+        const QByteArray expected = "STATUS=2 jobs today; next: Soon at " + soon.time().toString(u"HH:mm:ss"_s).toUtf8();
+        EXPECT_TRUE(socket.waitFor(expected)) << socket.messages.join('|').constData();
+        RecordProperty("notify_status_after_write", expected.toStdString());
+    }
 
     // Keep-alives keep coming while the loop turns.
     ASSERT_TRUE(socket.waitFor("WATCHDOG=1", 3)) << socket.messages.join('|').constData();

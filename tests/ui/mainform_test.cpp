@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 namespace T = MainFormText;
 using Kind = Dialogs::Kind;
@@ -178,6 +180,40 @@ TEST_F(MainFormTest, TheNextRunColumnShowsSortsAndFollowsHolds)
     EXPECT_EQ(nextRunOf(u"Early"_s), QString());
     form->restartJob();
     EXPECT_EQ(nextRunOf(u"Early"_s), at(10, 15, 0));
+}
+
+// Every change that moves a start shows in the column at once: suspending all (a suspended
+// loop starts nothing) and its release, an edit, a Start of Day on a new date.
+TEST_F(MainFormTest, TheNextRunColumnFollowsSuspendEditAndStartOfDay)
+{
+    onlyColumns(false, false, false, false, false, false, true);
+    job(u"Early"_s, 0, {{u"iHour"_s, u"15"_s}, {u"iMin"_s, u"0"_s}});
+    open();
+    const auto at = [](int day, int h, int m) -> QString {
+        return DateTimeText::date(QDate(2026, 12, day)) + u' ' + DateTimeText::longTime(QTime(h, m));
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QString expected;
+    };
+    const Step steps[] = {
+        {"suspend all", [this] { form->suspendAll(); }, QString()},
+        {"restart all", [this] { form->restartAll(); }, at(10, 15, 0)},
+        {"edit", [this] {
+             store.writeInteger(u"Early"_s, u"iHour"_s, 16);
+             form->refreshJobList();
+         }, at(10, 16, 0)},
+        {"start of day", [this] {
+             clock.set(QDateTime(QDate(2026, 12, 11), QTime(0, 0, 5)));
+             form->forceStartOfDay();
+         }, at(11, 16, 0)},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(row(0).value(1), step.expected) << step.what;
+    }
 }
 
 TEST_F(MainFormTest, WidthsBelongToPositionsAndAreSavedOnClose)

@@ -4,6 +4,7 @@
 // voltrane: the scheduler on the desktop.
 
 #include "engine/engine.h"
+#include "engine/enginetimer.h"
 #include "engine/processdatalister.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
@@ -153,5 +154,8 @@ int main(int argc, char *argv[])
     });
 
     window.start(QApplication::arguments());
+    // The engine looks when something can happen and sleeps in between, as in voltraned.
+    EngineTimer timer(window.engine(), launcher, registry.path(), [&window] { return !window.isClosed(); });
+    timer.start();
     return app.exec();
 }

@@ -41,7 +41,12 @@ void ConsoleHost::showStatus(const QString &text)
 
 void ConsoleHost::showMessage(const QString &text) { print(messagePrefix + text); }
 
-void ConsoleHost::setJobsToday(int count) { m_service.setStatus(EngineText::jobsToday(count)); }
+void ConsoleHost::setJobsToday(int count, const QString &nextJob, const QString &when)
+{
+    // The service sends a status only when it changed.
+    m_service.setStatus(EngineText::jobsToday(count)
+        + (nextJob.isEmpty() ? QString() : EngineText::statusNextStart(nextJob, when)));
+}
 
 void ConsoleHost::processPendingEvents() { QCoreApplication::processEvents(); }
 

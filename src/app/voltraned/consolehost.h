@@ -13,7 +13,7 @@ class SystemdService;
 // The engine's host without a desktop: log lines, status texts and messages go to
 // standard output; windows, rows and the tray have no counterpart. When standard output
 // is the journal each line starts with its syslog priority; under systemd today's job
-// count is the service's status.
+// count and first start are the service's status.
 class ConsoleHost final : public EngineHost, public LogSink
 {
 public:
@@ -26,7 +26,7 @@ public:
 
     void showStatus(const QString &text) override;
     void showMessage(const QString &text) override;
-    void setJobsToday(int count) override;
+    void setJobsToday(int count, const QString &nextJob, const QString &when) override;
     void processPendingEvents() override;
     void quit() override;
 

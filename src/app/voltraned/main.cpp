@@ -8,23 +8,19 @@
 
 #include "consolehost.h"
 #include "engine/engine.h"
+#include "engine/enginetimer.h"
 #include "engine/processdatalister.h"
-#include "engine/ticktimer.h"
 #include "interchange/preloadsettings.h"
 #include "interchange/startupjoblist.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
-#include "platform/clockjumpwatcher.h"
 #include "platform/diskspace.h"
 #include "platform/instancelock.h"
 #include "platform/logindsessioncontrol.h"
 #include "platform/posixprocesslauncher.h"
-#include "platform/processendwatcher.h"
 #include "platform/programoptions.h"
 #include "platform/registry.h"
-#include "platform/registrywatcher.h"
 #include "platform/signalwatcher.h"
-#include "platform/sleepwatcher.h"
 #include "platform/systemdservice.h"
 #include "store/jobstore.h"
 #include "store/settings.h"
@@ -103,27 +99,14 @@ int main(int argc, char *argv[])
         engine.quit();
         QCoreApplication::quit();
     });
-    // The engine looks when something can happen and sleeps in between; these wake it at once.
-    TickTimer timer([&engine] { return engine.timerInterval(); }, [&engine] { engine.tick(); },
-        [&engine] { return engine.nextWake(); });
-    SleepWatcher sleep;
-    engine.followSleep(&sleep, [&timer] { timer.wakeNow(); });
+    // The engine looks when something can happen and sleeps in between.
+    EngineTimer timer(engine, launcher, registry.path());
     QObject::connect(&watcher, &SignalWatcher::reloadRequested, &app, [&engine, &timer] {
         engine.reloadSettingsAndRefresh();
         timer.wakeNow();
     });
-    ProcessEndWatcher ends;
-    launcher.setStartObserver([&ends](int pid) { ends.watch(pid); });
-    QObject::connect(&ends, &ProcessEndWatcher::processEnded, &app, [&timer] { timer.wakeNow(); });
-    RegistryWatcher registryWatcher(registry.path());
-    QObject::connect(&registryWatcher, &RegistryWatcher::changed, &app, [&timer] { timer.wakeNow(); });
-    ClockJumpWatcher clockJumps;
-    QObject::connect(&clockJumps, &ClockJumpWatcher::clockSet, &app, [&timer, &sleep] {
-        sleep.check();
-        timer.wakeNow();
-    });
     // What came due while no scheduler ran is said, and caught up where a job asks for it;
-    // after the watchers are in place, so no other process's write goes unseen meanwhile.
+    // after the timer's watchers are in place, so no other process's write goes unseen.
     engine.schedulerStarted();
     timer.start();
 
