@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 set(HALVORN_PACKAGE_MAINTAINER "The Halvorn developers <halvorn@example.org>"
   CACHE STRING "Maintainer named in the Debian package")
 
-install(TARGETS voltrane voltraned voltrane-reg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS voltrane voltraned voltrane-reg voltranectl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES dist/voltrane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES dist/icons/voltrane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
@@ -23,6 +23,7 @@ install(FILES ${PROJECT_BINARY_DIR}/dist/voltraned.service DESTINATION ${CMAKE_I
 configure_file(dist/debian/changelog.in ${PROJECT_BINARY_DIR}/dist/changelog @ONLY)
 set(halvorn_gzipped)
 foreach(source IN ITEMS dist/man/voltrane.1 dist/man/voltraned.1 dist/man/voltrane-reg.1
+    dist/man/voltranectl.1
     ${PROJECT_BINARY_DIR}/dist/changelog)
   get_filename_component(name ${source} NAME)
   set(target ${PROJECT_BINARY_DIR}/dist/${name}.gz)
@@ -34,7 +35,18 @@ foreach(source IN ITEMS dist/man/voltrane.1 dist/man/voltraned.1 dist/man/voltra
 endforeach()
 add_custom_target(halvorn_dist_files ALL DEPENDS ${halvorn_gzipped})
 install(FILES ${PROJECT_BINARY_DIR}/dist/voltrane.1.gz ${PROJECT_BINARY_DIR}/dist/voltraned.1.gz
-  ${PROJECT_BINARY_DIR}/dist/voltrane-reg.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  ${PROJECT_BINARY_DIR}/dist/voltrane-reg.1.gz ${PROJECT_BINARY_DIR}/dist/voltranectl.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The session-bus interface, for programs that talk to the scheduler.
+install(FILES dist/org.halvorn.Scheduler1.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/interfaces)
+# Shell completions where bash-completion, Debian's zsh and fish look for them.
+foreach(program IN ITEMS voltranectl voltrane-reg voltraned)
+  install(FILES dist/completions/${program}.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+  install(FILES dist/completions/_${program} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES dist/completions/${program}.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+endforeach()
 install(FILES dist/debian/copyright ${PROJECT_BINARY_DIR}/dist/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -47,7 +59,8 @@ set(CPACK_PACKAGE_DESCRIPTION "Halvorn runs named jobs on their schedules: progr
 activities, e-mails and system activities, and keeps an activity log.
 voltrane is the desktop program, voltraned the same scheduler without a
 window (with a systemd user unit), voltrane-reg the tool that edits the
-registry file of jobs and settings.")
+registry file of jobs and settings, voltranectl the command-line client
+that asks and steers the running scheduler through the session bus.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

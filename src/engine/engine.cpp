@@ -3,7 +3,10 @@
 
 #include "engine/engine.h"
 
+#include "engine/enginehost.h"
+#include "engine/enginetext.h"
 #include "engine/historystartrecords.h"
+#include "engine/runlistener.h"
 #include "history/outputcapture.h"
 #include "history/runhistory.h"
 #include "log/activitylog.h"
@@ -12,6 +15,8 @@
 #include "store/settings.h"
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 Engine::Engine(const Services &services)
     : m_context{services, m_queue, m_options},
@@ -94,6 +99,35 @@ void Engine::buildQueue()
 {
     m_builder.buildQueue(m_context.clock.now().date());
     planChanged();
+}
+
+bool Engine::runNowByUser(const QString &key)
+{
+    JobStore &store = m_context.store;
+    // The log names the job as it calls itself; the key may differ in letter case.
+    QString name = store.readString(key, u"sJobName"_s);
+    if (name.isEmpty())
+        name = key;
+    if (!startKeyOnRequest(key)) {
+        m_context.log.logMessage(EngineText::userFailedToInvoke(name));
+        return false;
+    }
+    if (m_options.categories.jobStarts)
+        m_context.log.logMessage(EngineText::userInvoked(name));
+    return true;
+}
+
+void Engine::holdByUser(const QString &key, bool hold)
+{
+    JobStore &store = m_context.store;
+    store.writeBoolean(key, u"bHold"_s, hold);
+    setHeld(key, hold);
+    const int customKind = store.readInteger(key, u"iCustomTimeType"_s, 0);
+    RowUpdate update = m_rows.holdChanged(hold, customKind == -1);
+    update.nextRun = m_rows.nextRunOf(key);
+    m_context.host.updateJobRow(key, update);
+    if (m_context.listener)
+        m_context.listener->jobsChanged();
 }
 
 JobRow Engine::rowOf(const QString &name) { return m_rows.rowOf(m_context.store.values(name)); }

@@ -28,6 +28,7 @@
 class JobActivity;
 class JobValues;
 class MailActions;
+class RunListener;
 class OutputCapture;
 class RunHistory;
 
@@ -111,6 +112,16 @@ public:
         planChanged();
     }
 
+    // The run-now button's request for the job stored under `key`, logged as the button
+    // logs it; false when refused.
+    bool runNowByUser(const QString &key);
+    // The hold and restart buttons: `bHold` written, the queued entries changed at once,
+    // and the row's Status and Next Run cells handed to the host.
+    void holdByUser(const QString &key, bool hold);
+
+    // Told of every run and job list change; not owned, may be null.
+    void setRunListener(RunListener *listener) { m_context.listener = listener; }
+
     // One follow-up action after a run: 1 starts the job `target` on request, 2 starts
     // the program `target` unsupervised (it is still reaped). True when it was performed.
     bool RunPostJobAction(const QString &job, int code, const QString &target)
@@ -182,6 +193,8 @@ public:
     }
     // The job's Next Run cell as the list shows it (after a hold or a restart), when shown.
     std::optional<QString> nextRunCell(const QString &key) const { return m_rows.nextRunOf(key); }
+    // The job's next start as the loop now holds it.
+    std::optional<NextStart> nextStartOf(const QString &key) { return m_nextRuns.of(key); }
     // The earliest next start of all jobs at the last refresh or change, and its job.
     std::optional<NextRuns::First> firstNextStart() const { return m_nextRuns.first(); }
     // The schedule the loop goes by for that job: its queue entry's, else `stored`.

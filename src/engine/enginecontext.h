@@ -12,6 +12,7 @@ class EngineHost;
 class JobStore;
 class ProcessLauncher;
 class ProcessLister;
+class RunListener;
 class SessionControl;
 class Settings;
 class TimerQueue;
@@ -47,6 +48,8 @@ struct EngineContext : EngineServices
 {
     TimerQueue &queue;
     EngineSettings &options;
+    // Told of runs and job list changes; not owned, may be null.
+    RunListener *listener = nullptr;
 
     const LogCategories &categories() const { return options.categories; }
 };

@@ -168,6 +168,8 @@ QString queueFullOnRequest(const QString &job)
 }
 
 QString invokedJob(const QString &job, const QString &other) { return u"Job: "_s + job + u" invoked job: "_s + other + u" ok."_s; }
+QString userInvoked(const QString &job) { return u"User manually invoked job: "_s + job + u" ok."_s; }
+QString userFailedToInvoke(const QString &job) { return u" User failed to invoke job: "_s + job; }
 QString failedToInvokeJob(const QString &job, const QString &other) { return u"Job: "_s + job + u" failed to invoke job: "_s + other; }
 QString kickedOffProgram(const QString &job, const QString &command) { return u"Job: "_s + job + u" kicked off program: "_s + command + u" ok."_s; }
 QString failedToKickOff(const QString &job, const QString &command) { return u"Job: "_s + job + u" failed to kick off program: "_s + command; }

@@ -79,6 +79,9 @@ QString scheduledTermination(const QString &job, int level);
 QString forcedTermination(const QString &job, int index);
 QString terminationFailed(const QString &job);
 QString queueFullOnRequest(const QString &job);
+// The run-now button, and the same request from another program.
+QString userInvoked(const QString &job);
+QString userFailedToInvoke(const QString &job);
 
 // Post-run actions.
 QString invokedJob(const QString &job, const QString &other);

@@ -67,6 +67,16 @@ JobRow JobRows::rowOf(const JobValues &job, const QString &key) const
     return row;
 }
 
+RowUpdate JobRows::holdChanged(bool hold, bool onDemand) const
+{
+    RowUpdate update;
+    if (m_shown[Status])
+        update.status = hold ? EngineText::statusHold()
+            : onDemand       ? EngineText::statusDemand()
+                             : EngineText::statusWaiting();
+    return update;
+}
+
 RowUpdate JobRows::runStarted(const QString &when, const QString &key) const
 {
     RowUpdate update;

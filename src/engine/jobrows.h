@@ -33,6 +33,8 @@ public:
     // shows or not: the tray names the next start too.
     std::optional<QString> nextRunOf(const QString &key) const;
 
+    // A job was held or released: its Status cell.
+    RowUpdate holdChanged(bool hold, bool onDemand) const;
     // A program has started: active, and when.
     RowUpdate runStarted(const QString &when, const QString &key = QString()) const;
     // A run has ended with the given status cell; `startedToo` for a run that started

@@ -13,6 +13,7 @@
 #include "engine/prestart.h"
 #include "engine/queuebuilder.h"
 #include "engine/runrecords.h"
+#include "engine/runlistener.h"
 #include "engine/successevaluator.h"
 #include "engine/systemactions.h"
 #include "engine/ticktime.h"
@@ -99,23 +100,33 @@ void JobRuns::setHistory(RunHistory *history, OutputCapture *capture)
 
 void JobRuns::beginRecord(const QueueEntry &entry, const Reason &reason)
 {
-    if (!m_history)
-        return;
-    RunRecord run;
-    run.jobKey = entry.key;
-    run.jobName = entry.jobName;
-    run.jobType = entry.jobType;
-    run.cause = reason.cause;
-    run.causeJob = entry.causeJob;
-    run.due = reason.due;
-    run.start = m_context.clock.now();
-    if (const qint64 id = m_history->begin(run))
-        m_historyRuns.insert(entry.key, id);
+    qint64 id = 0;
+    if (m_history) {
+        RunRecord run;
+        run.jobKey = entry.key;
+        run.jobName = entry.jobName;
+        run.jobType = entry.jobType;
+        run.cause = reason.cause;
+        run.causeJob = entry.causeJob;
+        run.due = reason.due;
+        run.start = m_context.clock.now();
+        if ((id = m_history->begin(run)))
+            m_historyRuns.insert(entry.key, id);
+    }
+    if (m_context.listener) {
+        m_listenedRuns.insert(entry.key, entry.jobName);
+        m_context.listener->runStarted(entry.key, entry.jobName, id, HistoryText::cause(reason.cause));
+    }
 }
 
 void JobRuns::endRecord(const QString &key, RunEnd end)
 {
     const qint64 id = m_historyRuns.take(key);
+    if (m_context.listener && m_listenedRuns.contains(key)) {
+        // A program killed by a signal ends with 128 + the signal, as the log says.
+        const std::optional<int> code = end.signal ? std::optional<int>(128 + *end.signal) : end.exitCode;
+        m_context.listener->runEnded(key, m_listenedRuns.take(key), id, HistoryText::result(end.result), code);
+    }
     if (!m_history || id == 0)
         return;
     end.end = m_context.clock.now();

@@ -127,6 +127,8 @@ private:
     OutputCapture *m_capture = nullptr;
     // By store key: the history row of the job's run going on, and its captured output.
     QHash<QString, qint64> m_historyRuns;
+    // By store key: the name of the run going on, for the listener told of its end.
+    QHash<QString, QString> m_listenedRuns;
     QSet<qint64> m_capturing;
     // By store key: the minute of the last refused start, so a refusal repeated at every
     // tick of the minute is recorded once.

@@ -9,6 +9,7 @@
 #include "engine/jobrows.h"
 #include "engine/nextruns.h"
 #include "engine/rulestarts.h"
+#include "engine/runlistener.h"
 #include "engine/schedule.h"
 #include "engine/timerqueue.h"
 #include "history/runhistory.h"
@@ -145,6 +146,8 @@ bool QueueBuilder::refreshJobList(const QDate &today)
             m_nextRuns->endRefresh();
         host.setJobRows(rows);
     }
+    if (m_context.listener)
+        m_context.listener->jobsChanged();
     return true;
 }
 

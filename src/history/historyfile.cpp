@@ -388,6 +388,23 @@ std::optional<RunRecord> HistoryFile::run(qint64 id)
     return readRow(s.get());
 }
 
+QList<RunRecord> HistoryFile::lastRuns()
+{
+    QList<RunRecord> rows;
+    if (!isUsable())
+        return rows;
+    // The index by job and start gives each job's newest row without a sort of the table.
+    const QByteArray sql = QByteArray(selectColumns)
+        + "WHERE id IN (SELECT (SELECT id FROM runs AS newest WHERE newest.job_key = jobs.job_key "
+          "ORDER BY start DESC, id DESC LIMIT 1) FROM (SELECT DISTINCT job_key FROM runs) AS jobs)";
+    Statement s(m_db, sql.constData());
+    if (!s)
+        return rows;
+    while (sqlite3_step(s.get()) == SQLITE_ROW)
+        rows.append(readRow(s.get()));
+    return rows;
+}
+
 QList<qint64> HistoryFile::ids(const char *sql, qint64 bound)
 {
     QList<qint64> found;

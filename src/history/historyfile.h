@@ -54,6 +54,8 @@ public:
     // Each job's latest due moment of a start by its schedule (also one made up for or
     // said to be missed), by the job's key in upper case.
     QHash<QString, QDateTime> lastScheduledStarts();
+    // The newest run of every job, in one look (job keys compare without regard to case).
+    QList<RunRecord> lastRuns();
 
     struct Retention
     {

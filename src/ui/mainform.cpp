@@ -838,20 +838,8 @@ void MainForm::removeJob()
 void MainForm::setHold(bool hold)
 {
     const QString key = firstSelectedKey();
-    if (key.isEmpty())
-        return;
-    m_services.store.writeBoolean(key, u"bHold"_s, hold);
-    if (m_model->cellIndex(JobListModel::Status) >= 0) {
-        QString status = EngineText::statusHold();
-        if (!hold)
-            status = m_services.store.readInteger(key, u"iCustomTimeType"_s, 0) == -1
-                ? EngineText::statusDemand() : EngineText::statusWaiting();
-        m_model->setStatus(key, status);
-    }
-    m_engine->setHeld(key, hold);
-    RowUpdate next;
-    next.nextRun = m_engine->nextRunCell(key);
-    updateJobRow(key, next);
+    if (!key.isEmpty())
+        m_engine->holdByUser(key, hold);
 }
 
 void MainForm::holdJob() { setHold(true); }
@@ -860,16 +848,8 @@ void MainForm::restartJob() { setHold(false); }
 void MainForm::runJobNow()
 {
     const QString key = firstSelectedKey();
-    if (key.isEmpty())
-        return;
-    // The log names the job as it calls itself; the key may differ in letter case.
-    QString name = m_services.store.readString(key, u"sJobName"_s);
-    if (name.isEmpty())
-        name = key;
-    if (!m_engine->startKeyOnRequest(key))
-        m_services.log.logMessage(T::userFailedToInvoke(name));
-    else if (m_engine->categories().jobStarts)
-        m_services.log.logMessage(T::userInvoked(name));
+    if (!key.isEmpty())
+        m_engine->runNowByUser(key);
 }
 
 // The selected job's runs, or every job's with no job selected; the window stays open

@@ -169,8 +169,6 @@ QString jobRenamed(const QString &from, const QString &to)
 {
     return u"Job: "_s + from + u" has been renamed to: "_s + to;
 }
-QString userInvoked(const QString &job) { return u"User manually invoked job: "_s + job + u" ok."_s; }
-QString userFailedToInvoke(const QString &job) { return u" User failed to invoke job: "_s + job; }
 
 QString schedulerRunning(const QString &program, qint64 pid, const QString &registry)
 {

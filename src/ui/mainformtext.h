@@ -84,8 +84,6 @@ QString jobAdded(const QString &job);
 QString jobModified(const QString &job);
 QString jobDeleted(const QString &job);
 QString jobRenamed(const QString &from, const QString &to);
-QString userInvoked(const QString &job);
-QString userFailedToInvoke(const QString &job);
 
 // Another scheduler holds the registry (standard error and a message box).
 QString schedulerRunning(const QString &program, qint64 pid, const QString &registry);

@@ -60,7 +60,8 @@ public:
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(u"DISPLAY"_s, u":%1"_s.arg(m_number));
         // The XEmbed tray of the panel, not a StatusNotifier host on some session bus.
-        m_env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+        // (a bus that is not there: libdbus then launches none of its own either).
+        m_env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + profile.path(u"runtime/no-bus"_s));
         m_env.remove(u"QT_QPA_PLATFORM"_s);
         m_env.insert(u"HOME"_s, profile.root());
         QFile rc(profile.path(u".jwmrc"_s));

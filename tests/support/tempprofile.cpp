@@ -7,7 +7,7 @@
 
 namespace {
 const char *const variables[] = {"HALVORN_REGISTRY", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-    "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
+    "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "DBUS_SESSION_BUS_ADDRESS"};
 }
 
 TempProfile::TempProfile() : TempProfile(QString()) {}
@@ -28,6 +28,9 @@ TempProfile::TempProfile(const QString &folder)
     qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/runtime")));
     qputenv("HALVORN_REGISTRY", QFile::encodeName(registryPath()));
+    // No session bus unless a test starts its own (PrivateBus): the programs never reach
+    // the developer's bus, and libdbus never launches one of its own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + base + QStringLiteral("/runtime/no-bus")));
 }
 
 TempProfile::~TempProfile()

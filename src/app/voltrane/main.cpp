@@ -3,6 +3,7 @@
 
 // voltrane: the scheduler on the desktop.
 
+#include "control/schedulerbus.h"
 #include "engine/engine.h"
 #include "engine/enginetimer.h"
 #include "engine/processdatalister.h"
@@ -157,5 +158,13 @@ int main(int argc, char *argv[])
     // The engine looks when something can happen and sleeps in between, as in voltraned.
     EngineTimer timer(window.engine(), launcher, registry.path(), [&window] { return !window.isClosed(); });
     timer.start();
+    // Other programs (voltranectl, panel applets) ask and steer through the session bus.
+    SchedulerBus bus(window.engine(), store, clock, QStringLiteral("voltrane"), registry.path(),
+        {[&window, &timer] {
+             window.reloadSettings();
+             timer.wakeNow();
+         },
+            [&timer] { timer.wakeNow(); }});
+    bus.publish();
     return app.exec();
 }

@@ -7,6 +7,7 @@
 // status and stop, and keeps the watchdog fed from its event loop.
 
 #include "consolehost.h"
+#include "control/schedulerbus.h"
 #include "engine/engine.h"
 #include "engine/enginetimer.h"
 #include "engine/processdatalister.h"
@@ -105,6 +106,14 @@ int main(int argc, char *argv[])
         engine.reloadSettingsAndRefresh();
         timer.wakeNow();
     });
+    // Other programs (voltranectl, panel applets) ask and steer through the session bus.
+    SchedulerBus bus(engine, store, clock, QStringLiteral("voltraned"), registry.path(),
+        {[&engine, &timer] {
+             engine.reloadSettingsAndRefresh();
+             timer.wakeNow();
+         },
+            [&timer] { timer.wakeNow(); }});
+    bus.publish();
     // What came due while no scheduler ran is said, and caught up where a job asks for it;
     // after the timer's watchers are in place, so no other process's write goes unseen.
     engine.schedulerStarted();

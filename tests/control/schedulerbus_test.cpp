@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#include "control/busaddress.h"
+#include "control/schedulerbus.h"
+#include "history/runhistory.h"
+#include "support/files.h"
+#include "support/privatebus.h"
+#include "support/schedulerfixture.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The scheduler's engine on a bus of the test's own, asked through a second connection as
+// another program would ask it.
+class SchedulerBusTest : public EngineFixture
+{
+protected:
+    SchedulerBusTest() : EngineFixture(QDateTime(QDate(2026, 12, 10), QTime(14, 5, 9))) {}
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        if (!PrivateBus::isAvailable())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        qDBusRegisterMetaType<VariantMapList>();
+        addJob(u"Backup"_s, 15, 0);
+        addJob(u"Early one"_s, 14, 30);
+        store.writeString(u"Manual"_s, u"sJobName"_s, u"Manual"_s);
+        store.writeInteger(u"Manual"_s, u"iCustomTimeType"_s, -1);
+        store.writeString(u"Manual"_s, u"sProgram"_s, u"/bin/true"_s);
+        store.writeBoolean(u"Manual"_s, u"bSecureJob"_s, true);
+        startEngine(Engine::StartOfDayKind::StartUp, [](const QString &) { return qint64(1) << 40; });
+        bus = std::make_unique<PrivateBus>();
+        ASSERT_TRUE(bus->isRunning());
+        server = std::make_unique<SchedulerBus>(*engine, store, clock, u"voltraned"_s,
+            registry.path(), SchedulerBus::Hooks{[this] { ++reloads; }, [this] { ++wakes; }});
+        ASSERT_TRUE(server->publish(bus->connection()));
+        client = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromLocal8Bit(bus->address()), u"client"_s));
+        ASSERT_TRUE(client->isConnected());
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        QDBusConnection::disconnectFromBus(u"client"_s);
+        server.reset();
+        bus.reset();
+        EngineFixture::TearDown();
+    }
+
+    void addJob(const QString &name, int hour, int minute)
+    {
+        store.writeString(name, u"sJobName"_s, name);
+        store.writeInteger(name, u"iFrequency"_s, 1);
+        store.writeInteger(name, u"iHour"_s, hour);
+        store.writeInteger(name, u"iMin"_s, minute);
+        store.writeString(name, u"sProgram"_s, u"/bin/echo"_s);
+        store.writeString(name, u"sCommand Line"_s, name);
+    }
+
+    // Served by the test's own event loop, which the blocking call runs.
+    QDBusMessage call(const QString &method, const QVariantList &arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(server->serviceName(),
+            BusAddress::objectPath, BusAddress::interfaceName, method);
+        message.setArguments(arguments);
+        return client->call(message, QDBus::BlockWithGui, 10000);
+    }
+
+    VariantMapList maps(const QDBusMessage &reply)
+    {
+        VariantMapList list;
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        if (!reply.arguments().isEmpty())
+            reply.arguments().first().value<QDBusArgument>() >> list;
+        return list;
+    }
+
+    QVariant property(const QString &name)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(server->serviceName(),
+            BusAddress::objectPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        message.setArguments({BusAddress::interfaceName, name});
+        const QDBusMessage reply = client->call(message, QDBus::BlockWithGui, 10000);
+        return reply.arguments().isEmpty() ? QVariant()
+                                           : reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<SchedulerBus> server;
+    std::unique_ptr<QDBusConnection> client;
+    int reloads = 0;
+    int wakes = 0;
+};
+
+TEST_F(SchedulerBusTest, ListsTheJobsAndTheirNextStartsAsTheListShowsThem)
+{
+    const VariantMapList jobs = maps(call(u"ListJobs"_s));
+    ASSERT_EQ(jobs.size(), 3);
+    const QVariantMap &backup = jobs[0];
+    EXPECT_EQ(backup.value(u"name"_s).toString(), u"Backup"_s);
+    EXPECT_EQ(backup.value(u"status"_s).toString(), u"waiting"_s);
+    EXPECT_EQ(backup.value(u"schedule"_s).toString(), u"every day at 3:00:00pm"_s);
+    EXPECT_EQ(WireTime::parse(backup.value(u"next_start"_s).toString()),
+        QDateTime(QDate(2026, 12, 10), QTime(15, 0)));
+    EXPECT_EQ(backup.value(u"last_result"_s).toString(), QString());
+    const QVariantMap &manual = jobs[2];
+    EXPECT_EQ(manual.value(u"status"_s).toString(), u"demand"_s);
+    EXPECT_TRUE(manual.value(u"on_demand"_s).toBool());
+    EXPECT_TRUE(manual.value(u"secure"_s).toBool());
+    EXPECT_EQ(manual.value(u"next_start"_s).toString(), QString());
+
+    // Across jobs, in time order; the on-demand job has none.
+    const VariantMapList starts = maps(call(u"NextStarts"_s, {3}));
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_EQ(starts[0].value(u"name"_s).toString(), u"Early one"_s);
+    EXPECT_EQ(starts[1].value(u"name"_s).toString(), u"Backup"_s);
+    EXPECT_EQ(starts[2].value(u"name"_s).toString(), u"Early one"_s);
+    EXPECT_EQ(WireTime::parse(starts[2].value(u"at"_s).toString()),
+        QDateTime(QDate(2026, 12, 11), QTime(14, 30)));
+
+    EXPECT_EQ(property(u"Program"_s).toString(), u"voltraned"_s);
+    EXPECT_EQ(property(u"Registry"_s).toString(), BusAddress::canonicalPath(registry.path()));
+    EXPECT_EQ(property(u"JobsToday"_s).toInt(), 2);
+    EXPECT_FALSE(property(u"Suspended"_s).toBool());
+    EXPECT_EQ(WireTime::parse(property(u"NextStart"_s).toString()), QDateTime(QDate(2026, 12, 10), QTime(14, 30)));
+    EXPECT_EQ(property(u"Version"_s).toString(), QStringLiteral(HALVORN_VERSION));
+    engine->suspendAll();
+    EXPECT_TRUE(property(u"Suspended"_s).toBool());
+    EXPECT_EQ(property(u"NextStart"_s).toString(), QString());
+}
+
+TEST_F(SchedulerBusTest, RunJobStartsTheJobAsTheRunNowButtonDoesWhateverTheLetterCase)
+{
+    QStringList events;
+    QObject::connect(server.get(), &SchedulerBus::JobStarted, [&events](const QString &name, qlonglong, const QString &cause) {
+        events.append(u"started "_s + name + u' ' + cause);
+    });
+    QObject::connect(server.get(), &SchedulerBus::JobEnded,
+        [&events](const QString &name, qlonglong, const QString &result, int code) {
+            events.append(u"ended "_s + name + u' ' + result + u' ' + QString::number(code));
+        });
+    const QDBusMessage reply = call(u"RunJob"_s, {u"MANUAL"_s});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(logLines().contains(u"User manually invoked job: Manual ok."_s));
+    clock.advanceMs(250);
+    engine->tick();
+    ASSERT_NE(launcher.last(), nullptr);
+    EXPECT_EQ(launcher.last()->request.arguments, QStringList{u"/bin/true"_s});
+    EXPECT_EQ(maps(call(u"ListJobs"_s))[2].value(u"status"_s).toString(), u"active"_s);
+    launcher.finishLast(3);
+    clock.advanceMs(250);
+    engine->tick();
+    EXPECT_EQ(events, (QStringList{u"started Manual run now"_s, u"ended Manual failed 3"_s}));
+    EXPECT_EQ(maps(call(u"ListJobs"_s))[2].value(u"last_result"_s).toString(), u"failed"_s);
+}
+
+TEST_F(SchedulerBusTest, HoldAndReleaseChangeTheStoreAndTheQueueAtOnceAndSaySo)
+{
+    int changed = 0;
+    QObject::connect(server.get(), &SchedulerBus::JobsChanged, [&changed] { ++changed; });
+    ASSERT_EQ(call(u"Hold"_s, {u"backup"_s}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(store.readBoolean(u"Backup"_s, u"bHold"_s));
+    EXPECT_TRUE(engine->queue()[engine->queue().findKey(u"Backup"_s)].hold);
+    EXPECT_EQ(changed, 1);
+    QVariantMap backup = maps(call(u"ListJobs"_s))[0];
+    EXPECT_TRUE(backup.value(u"held"_s).toBool());
+    EXPECT_EQ(backup.value(u"status"_s).toString(), u"hold"_s);
+    EXPECT_EQ(backup.value(u"next_start"_s).toString(), QString());
+    // The time passes while held: nothing starts.
+    runUntil(QDateTime(QDate(2026, 12, 10), QTime(15, 1, 1)));
+    EXPECT_TRUE(std::none_of(launcher.processes().cbegin(), launcher.processes().cend(),
+        [](const auto &p) { return p.request.arguments.contains(u"Backup"_s); }));
+    EXPECT_TRUE(std::any_of(launcher.processes().cbegin(), launcher.processes().cend(),
+        [](const auto &p) { return p.request.arguments.contains(u"Early"_s); }));
+
+    ASSERT_EQ(call(u"Release"_s, {u"Backup"_s}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(store.readBoolean(u"Backup"_s, u"bHold"_s, true));
+    EXPECT_FALSE(engine->queue()[engine->queue().findKey(u"Backup"_s)].hold);
+    backup = maps(call(u"ListJobs"_s))[0];
+    EXPECT_EQ(backup.value(u"status"_s).toString(), u"waiting"_s);
+    EXPECT_EQ(WireTime::parse(backup.value(u"next_start"_s).toString()), QDateTime(QDate(2026, 12, 11), QTime(15, 0)));
+}
+
+TEST_F(SchedulerBusTest, RequestsForAJobThatDoesNotExistAreErrorsThatNameIt)
+{
+    for (const QString &method : {u"RunJob"_s, u"Hold"_s, u"Release"_s}) {
+        const QDBusMessage reply = call(method, {u"Nothing here"_s});
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << method.toStdString();
+        EXPECT_EQ(reply.errorName(), u"org.halvorn.Scheduler1.Error.NoSuchJob"_s);
+        EXPECT_EQ(reply.errorMessage(), u"no job is named \"Nothing here\""_s);
+    }
+    // Nothing is made of a name that names no job.
+    EXPECT_EQ(store.listJobs().size(), 3);
+    EXPECT_FALSE(Registry().keyExists(JobStore::storeKey + u"\\Nothing here"_s));
+}
+
+TEST_F(SchedulerBusTest, ReloadAsksTheProgramToReadItsSettingsAndJobsAgain)
+{
+    ASSERT_EQ(call(u"Reload"_s).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(SchedulerBusTest, ARefreshOfTheJobListIsSignalled)
+{
+    int changed = 0;
+    QObject::connect(server.get(), &SchedulerBus::JobsChanged, [&changed] { ++changed; });
+    addJob(u"New"_s, 16, 0);
+    engine->refreshJobList();
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(maps(call(u"ListJobs"_s)).size(), 4);
+}
+
+TEST_F(SchedulerBusTest, HistoryListsTheRunsAndListJobsTheirLastResult)
+{
+    // Without a history: a clear error.
+    EXPECT_EQ(call(u"History"_s, {QString(), 0}).errorName(), u"org.halvorn.Scheduler1.Error.NoHistory"_s);
+    settings.setText(settings::HistoryFile, profile.path(u"history.db"_s));
+    engine->openHistory();
+    qint64 announced = -1;
+    QObject::connect(server.get(), &SchedulerBus::JobEnded,
+        [&announced](const QString &, qlonglong run, const QString &, int) { announced = run; });
+
+    ASSERT_EQ(call(u"RunJob"_s, {u"manual"_s}).type(), QDBusMessage::ReplyMessage);
+    clock.advanceMs(250);
+    engine->tick();
+    launcher.finishLast(0);
+    clock.advanceMs(250);
+    engine->tick();
+    engine->history()->waitForIdle();
+
+    const VariantMapList runs = maps(call(u"History"_s, {u"MANUAL"_s, 0}));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].value(u"job"_s).toString(), u"Manual"_s);
+    EXPECT_EQ(runs[0].value(u"cause"_s).toString(), u"run now"_s);
+    EXPECT_EQ(runs[0].value(u"result"_s).toString(), u"succeeded"_s);
+    EXPECT_EQ(runs[0].value(u"exit_code"_s).toInt(), 0);
+    EXPECT_EQ(runs[0].value(u"id"_s).toLongLong(), announced);
+    EXPECT_EQ(maps(call(u"History"_s, {QString(), 0})).size(), 1);
+
+    const QVariantMap manual = maps(call(u"ListJobs"_s))[2];
+    EXPECT_EQ(manual.value(u"last_run"_s).toLongLong(), announced);
+    EXPECT_EQ(manual.value(u"last_result"_s).toString(), u"succeeded"_s);
+    EXPECT_EQ(manual.value(u"last_exit_code"_s).toInt(), 0);
+    EXPECT_EQ(WireTime::parse(manual.value(u"last_start"_s).toString()), QDateTime(QDate(2026, 12, 10), QTime(14, 5, 9, 250)).addMSecs(-250));
+
+    EXPECT_EQ(call(u"History"_s, {u"Nothing here"_s, 0}).errorName(), u"org.halvorn.Scheduler1.Error.NoSuchJob"_s);
+    EXPECT_EQ(call(u"Output"_s, {qlonglong(announced + 100)}).errorName(), u"org.halvorn.Scheduler1.Error.NoSuchRun"_s);
+}
+
+// The interface file shipped in dist/ is the one the object exports.
+TEST_F(SchedulerBusTest, TheInstalledInterfaceFileDescribesWhatIsExported)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(server->serviceName(),
+        BusAddress::objectPath, u"org.freedesktop.DBus.Introspectable"_s, u"Introspect"_s);
+    const QDBusMessage reply = client->call(message, QDBus::BlockWithGui, 10000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    const QString exported = reply.arguments().first().toString();
+    const QString shipped = QString::fromUtf8(readFile(QStringLiteral(DIST_DIR "/org.halvorn.Scheduler1.xml")));
+    // Each member with the types of its arguments, in order.
+    const auto members = [](QString xml) {
+        const qsizetype start = xml.indexOf(u"<interface name=\"org.halvorn.Scheduler1\""_s);
+        xml = xml.mid(start, xml.indexOf(u"</interface>"_s, start) - start);
+        xml.remove(QRegularExpression(u"<!--.*?-->"_s, QRegularExpression::DotMatchesEverythingOption));
+        QStringList list;
+        static const QRegularExpression member(
+            u"<(method|signal|property) name=\"(\\w+)\"( type=\"([^\"]+)\")?(.*?)(/>|</\\1>)"_s,
+            QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression arg(u"<arg[^>]*type=\"([^\"]+)\"[^>]*direction=\"(\\w+)\""_s);
+        for (auto m = member.globalMatch(xml); m.hasNext();) {
+            const auto one = m.next();
+            QString entry = one.captured(1) + u' ' + one.captured(2) + u' ' + one.captured(4);
+            for (auto a = arg.globalMatch(one.captured(5)); a.hasNext();) {
+                const auto argument = a.next();
+                entry += u' ' + argument.captured(2) + u':' + argument.captured(1);
+            }
+            list.append(entry);
+        }
+        list.sort();
+        return list;
+    };
+    EXPECT_EQ(members(shipped), members(exported)) << exported.toStdString();
+    EXPECT_EQ(members(shipped).size(), 19);
+}
+
+TEST(SchedulerBusPublish, WithoutASessionBusTheSchedulerSaysSoOnceAndRunsOn)
+{
+    TempProfile profile;
+    Registry registry;
+    JobStore store(registry);
+    Settings settings(registry);
+    FakeClock clock;
+    FakeProcessLauncher launcher;
+    ActivityLog log(settings, clock);
+    RecordingHost host;
+    Engine engine({store, settings, log, clock, launcher, host, {}});
+    SchedulerBus server(engine, store, clock, u"voltraned"_s, registry.path(), {});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(server.publish(QDBusConnection::connectToBus(
+        QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), u"none"_s)));
+    const std::string err = testing::internal::GetCapturedStderr();
+    QDBusConnection::disconnectFromBus(u"none"_s);
+    EXPECT_NE(err.find("voltraned: the session bus cannot be reached"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+} // namespace
