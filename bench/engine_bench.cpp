@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/enginehost.h"
 #include "engine/localtimeline.h"
+#include "engine/missedstart.h"
 #include "engine/nextstart.h"
 #include "log/activitylog.h"
 #include "platform/posixprocesslauncher.h"
@@ -169,6 +170,28 @@ void BM_LocalTimeline(benchmark::State &state)
         benchmark::DoNotOptimize(LocalTimeline(from).runs().size());
 }
 BENCHMARK(BM_LocalTimeline)->Unit(benchmark::kMicrosecond);
+
+
+// Start-up: the most recent missed start of 10,000 jobs of every common kind, the jobs'
+// schedules read already and the timeline built once.
+void BM_MissedStarts10000(benchmark::State &state)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDateTime now(QDate(2026, 12, 13), QTime(8, 0, 0));
+    const qint64 nowUtc = now.toSecsSinceEpoch();
+    std::vector<Schedule> schedules;
+    for (int i = 0; i < 10000; ++i)
+        schedules.push_back(commonSchedule(i % 6));
+    for (auto _ : state) {
+        const LocalTimeline timeline(now.addDays(-400), 401);
+        int found = 0;
+        for (size_t i = 0; i < schedules.size(); ++i)
+            found += lastMissedStart(schedules[i], nowUtc - 86400 * qint64(1 + i % 3), nowUtc, timeline).has_value();
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_MissedStarts10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

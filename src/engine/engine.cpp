@@ -5,6 +5,7 @@
 
 #include "engine/enginehost.h"
 #include "engine/enginetext.h"
+#include "engine/historystartrecords.h"
 #include "engine/runlistener.h"
 #include "history/outputcapture.h"
 #include "history/runhistory.h"
@@ -32,6 +33,11 @@ Engine::Engine(const Services &services)
 
 Engine::~Engine()
 {
+    m_catchUp.stopping();
+    // The watcher may outlive the engine; what it tells later has nobody to go to.
+    if (m_sleepWatcher)
+        QObject::disconnect(m_sleepWatcher, nullptr, m_sleepWatcher, nullptr);
+    m_catchUp.setRecords(nullptr);
     // The runs' last records (mail canceled at quitting) go before the history closes.
     m_runs.quit();
     m_runs.setHistory(nullptr, nullptr);
@@ -43,6 +49,7 @@ Engine::~Engine()
 
 void Engine::openHistory()
 {
+    m_catchUp.setRecords(nullptr);
     m_runs.setHistory(nullptr, nullptr);
     m_builder.setHistory(nullptr);
     m_capture.reset();
@@ -53,6 +60,8 @@ void Engine::openHistory()
         [history](qint64 run, qint64, qint64 kept) { history->noteOutput(run, kept); });
     m_runs.setHistory(history, m_capture.get());
     m_builder.setHistory(history);
+    m_startRecords = std::make_unique<HistoryStartRecords>(*history);
+    m_catchUp.setRecords(m_startRecords.get());
 }
 
 void Engine::readSettings()
@@ -129,9 +138,23 @@ const Schedule &Engine::scheduleOf(const QString &key, const Schedule &stored) c
     return index >= 0 && m_queue[index].inUse ? m_queue[index].schedule : stored;
 }
 
+void Engine::followSleep(SleepWatcher *watcher, std::function<void()> wakeNow)
+{
+    m_sleepWatcher = watcher;
+    QObject::connect(watcher, &SleepWatcher::sleeping, watcher, [this] { sleeping(); });
+    QObject::connect(watcher, &SleepWatcher::resumed, watcher, [this, wakeNow](std::optional<QDateTime> sleptAt) {
+        resumed(sleptAt);
+        if (wakeNow)
+            wakeNow();
+    });
+    QObject::connect(watcher, &SleepWatcher::clockSet, watcher, [this](qint64 stepMs) { clockSet(stepMs); });
+}
+
 std::optional<qint64> Engine::nextWake()
 {
-    const std::optional<qint64> wake = m_wakePlanner.nextWake();
+    std::optional<qint64> wake = m_wakePlanner.nextWake();
+    if (const std::optional<qint64> catchUp = m_catchUp.nextWake(); wake && catchUp)
+        wake = std::min(*wake, *catchUp);
     if (wake)
         m_loop.allowGap(*wake - m_context.clock.now().toMSecsSinceEpoch() + m_options.timerInterval);
     return wake;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "engine/catchup.h"
 #include "engine/enginecontext.h"
 #include "engine/jobrow.h"
 #include "engine/jobruns.h"
@@ -15,7 +16,9 @@
 #include "engine/timerqueue.h"
 #include "engine/wakeplanner.h"
 #include "log/logcategories.h"
+#include "platform/sleepwatcher.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -139,7 +142,27 @@ public:
     RunHistory *history() const { return m_history.get(); }
 
     // One firing of the timer.
-    void tick() { m_loop.tick(); }
+    void tick()
+    {
+        if (m_sleepWatcher)
+            m_sleepWatcher->check();
+        m_catchUp.beforeTick();
+        m_loop.tick();
+    }
+
+    // Missed starts: after the Start of Day of the scheduler's start, when the computer is
+    // about to sleep and after it woke up (`sleptAt` when known), and after the wall clock
+    // was set by `stepMs` milliseconds. Each says what was missed and plans the catch-ups.
+    void schedulerStarted() { m_catchUp.schedulerStarted(); }
+    void sleeping() { m_catchUp.sleeping(); }
+    void resumed(std::optional<QDateTime> sleptAt = std::nullopt) { m_catchUp.resumed(sleptAt); }
+    void clockSet(qint64 stepMs) { m_catchUp.clockSet(stepMs); }
+    // Learns of those from `watcher`, which it asks before every tick; not owned, outlives
+    // the engine's ticks. `wakeNow` makes the program's timer look at once after a wake-up.
+    void followSleep(SleepWatcher *watcher, std::function<void()> wakeNow = {});
+    // Where runs are looked up and missed starts recorded; not owned, may be null.
+    void setStartRecords(StartRecords *records) { m_catchUp.setRecords(records); }
+    const CatchUp &catchUp() const { return m_catchUp; }
     // When the next tick that can do anything is due (milliseconds since the epoch); none:
     // at the normal interval. Asked right after a tick, by a timer that then sleeps until
     // then; the decisions are those of ticking at every interval.
@@ -203,6 +226,7 @@ private:
     // Before the runs, which record into them to their end.
     std::unique_ptr<RunHistory> m_history;
     std::unique_ptr<OutputCapture> m_capture;
+    std::unique_ptr<StartRecords> m_startRecords;
     JobRows m_rows;
     NextRuns m_nextRuns{m_context};
     Prestart m_prestart;
@@ -210,4 +234,7 @@ private:
     JobRuns m_runs;
     TimerLoop m_loop;
     WakePlanner m_wakePlanner{m_context, m_loop, m_runs, m_nextRuns};
+    CatchUp m_catchUp{m_context, m_builder, m_loop};
+    // Either may go first.
+    QPointer<SleepWatcher> m_sleepWatcher;
 };

@@ -118,6 +118,32 @@ QString actionError(const QString &job, const QString &what)
 }
 
 QString startedOk(const QString &job, const QString &commandLine) { return u"Job: "_s + job + u" started ok \""_s + commandLine + u'"'; }
+QString missedStart(const QString &job, const QString &at, const QString &why)
+{
+    return u"Job: "_s + job + u" missed its start at "_s + at + u" ("_s + why + u')';
+}
+QString missedNotRunning() { return u"the scheduler was not running"_s; }
+QString missedAsleep() { return u"the computer was asleep"_s; }
+QString missedClockForward() { return u"the clock moved forward"_s; }
+QString catchUpStart(const QString &job, const QString &missedAt)
+{
+    return u"Job: "_s + job + u" catch-up start for its missed start at "_s + missedAt;
+}
+QString catchUpDropped(const QString &job, const QString &why)
+{
+    return u"Job: "_s + job + u" catch-up not started: "_s + why;
+}
+QString missedSummary(int missed, int caughtUp)
+{
+    return n(missed) + (missed == 1 ? u" missed start; "_s : u" missed starts; "_s) + n(caughtUp)
+        + u" caught up"_s;
+}
+QString missedSummaryPending(int missed, int toCatchUp)
+{
+    return n(missed) + (missed == 1 ? u" missed start; "_s : u" missed starts; "_s) + n(toCatchUp)
+        + u" to catch up"_s;
+}
+
 QString startsLate(const QString &job, qint64 seconds)
 {
     return u"Job: "_s + job + u" starts "_s + QString::number(seconds)

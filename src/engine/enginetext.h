@@ -60,6 +60,17 @@ QString actionError(const QString &job, const QString &what);
 QString startedOk(const QString &job, const QString &commandLine);
 // A start that came due while the loop could not look (category job starts).
 QString startsLate(const QString &job, qint64 seconds);
+
+// Missed starts and their catch-up (category job starts). `at` is date and time.
+QString missedStart(const QString &job, const QString &at, const QString &why);
+QString missedNotRunning();
+QString missedAsleep();
+QString missedClockForward();
+QString catchUpStart(const QString &job, const QString &missedAt);
+QString catchUpDropped(const QString &job, const QString &why);
+// The status line after a start or resume; also the notification's phrase.
+QString missedSummary(int missed, int caughtUp);
+QString missedSummaryPending(int missed, int toCatchUp);
 QString failedToStart(const QString &job, const QString &commandLine);
 QString failedToStartReason(const QString &job, const QString &reason);
 QString checkingTermByDuration(const QString &job, int index, int duration, qint64 run);

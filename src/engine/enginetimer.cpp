@@ -21,7 +21,11 @@ EngineTimer::EngineTimer(Engine &engine, PosixProcessLauncher &launcher, const Q
     m_launcher.setStartObserver([this](int pid) { m_ends.watch(pid); });
     QObject::connect(&m_ends, &ProcessEndWatcher::processEnded, [this] { m_ticks.wakeNow(); });
     QObject::connect(&m_registry, &RegistryWatcher::changed, [this] { m_ticks.wakeNow(); });
-    QObject::connect(&m_clockJumps, &ClockJumpWatcher::clockSet, [this] { m_ticks.wakeNow(); });
+    QObject::connect(&m_clockJumps, &ClockJumpWatcher::clockSet, [this] {
+        m_sleep.check();
+        m_ticks.wakeNow();
+    });
+    m_engine.followSleep(&m_sleep, [this] { m_ticks.wakeNow(); });
     m_engine.setPlanObserver([this] { m_ticks.replan(); });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/clockjumpwatcher.h"
 #include "platform/processendwatcher.h"
 #include "platform/registrywatcher.h"
+#include "platform/sleepwatcher.h"
 
 #include <functional>
 
@@ -38,4 +39,6 @@ private:
     ProcessEndWatcher m_ends;
     RegistryWatcher m_registry;
     ClockJumpWatcher m_clockJumps;
+    // Sleeps, wake-ups and steps of the clock, for the missed starts.
+    SleepWatcher m_sleep;
 };

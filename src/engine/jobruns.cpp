@@ -35,6 +35,7 @@
 #include <tuple>
 
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -528,8 +529,9 @@ void JobRuns::applyTermination(int index, const TickTime &t)
         if (windowLines)
             log(EngineText::checkingTermAtTime(e.jobName, index, e.terminationHour,
                 e.terminationMinute, e.terminationSecond));
-        terminate = std::tuple(t.hour, t.minute, t.second)
-            >= std::tuple(e.terminationHour, e.terminationMinute, e.terminationSecond);
+        terminate = std::exchange(e.terminationPassed, false)
+            || std::tuple(t.hour, t.minute, t.second)
+                >= std::tuple(e.terminationHour, e.terminationMinute, e.terminationSecond);
         break;
     default:
         break;

@@ -25,6 +25,8 @@ public:
 
     // At every walk, also while jobs are suspended (what came due then is not made up for).
     void beginWalk(const TickTime &t, int intervalMs);
+    // The next walk sees no unseen seconds before it.
+    void forgetGap() { m_lastWalk = QDateTime(); }
     // The unseen second at which the waiting entry's time rule first held and its rule has
     // not started it yet for that minute; none when there is none. `loopMinute` is the
     // loop's count of minute changes at this walk.

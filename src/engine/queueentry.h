@@ -6,6 +6,7 @@
 #include "engine/schedule.h"
 #include "platform/processlauncher.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,10 @@ struct QueueEntry
 
     bool inUse = false;
     bool runNow = false;
+    // Valid: the run-now request catches up the start missed at that moment.
+    QDateTime catchUpDue;
+    // The termination time of day went by while the computer slept or the clock was set.
+    bool terminationPassed = false;
     bool hold = false;
     int jobType = 0;
     qint64 runMinutes = 0;

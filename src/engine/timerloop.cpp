@@ -145,6 +145,7 @@ bool TimerLoop::countMinute(const TickTime &t)
         if (e.runState == QueueEntry::Complete) {
             e.runState = QueueEntry::Waiting;
             e.runMinutes = 0;
+            e.terminationPassed = false;
             if (debugInfo)
                 log(EngineText::resettingComplete(e.jobName, i));
         }
@@ -199,7 +200,10 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
         log(EngineText::passedStartTest(job));
 
     JobRuns::Reason reason;
-    if (byRequest) {
+    if (byRequest && e.catchUpDue.isValid()) {
+        reason.cause = RunCause::CatchUp;
+        reason.due = std::exchange(e.catchUpDue, QDateTime());
+    } else if (byRequest) {
         reason.cause = e.causeJob.isEmpty() ? RunCause::RunNow : RunCause::FollowUp;
     } else {
         reason.cause = e.customKind == 4 ? RunCause::AfterStartUp : RunCause::Schedule;

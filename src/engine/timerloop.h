@@ -25,6 +25,9 @@ public:
     // The next tick is planned this many milliseconds after the last: the seconds slept
     // through were looked at in advance, so none of them counts as missed.
     void allowGap(qint64 ms) { m_allowedGapMs = ms; }
+    // The time since the last walk went by in a sleep or a step of the clock: its missed
+    // starts are said and caught up elsewhere, not started late here.
+    void forgetGap() { m_lateStarts.forgetGap(); }
 
     void suspendAll();
     void restartAll();

@@ -354,6 +354,26 @@ QList<RunRecord> HistoryFile::runs(const QString &jobKey, int limit)
     return rows;
 }
 
+QHash<QString, QDateTime> HistoryFile::lastScheduledStarts()
+{
+    QHash<QString, QDateTime> starts;
+    if (!isUsable())
+        return starts;
+    Statement s(m_db,
+        "SELECT job_key, max(due) FROM runs WHERE due IS NOT NULL "
+        "AND cause IN ('schedule', 'catch-up', 'missed') GROUP BY job_key");
+    if (!s)
+        return starts;
+    // SQLite folds ASCII letters only; the store's keys fold every letter.
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        QDateTime &latest = starts[columnText(s.get(), 0).toUpper()];
+        const QDateTime due = columnTime(s.get(), 1);
+        if (!latest.isValid() || due > latest)
+            latest = due;
+    }
+    return starts;
+}
+
 std::optional<RunRecord> HistoryFile::run(qint64 id)
 {
     if (!isUsable())

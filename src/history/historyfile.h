@@ -5,6 +5,7 @@
 
 #include "history/runrecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -50,6 +51,9 @@ public:
     // Newest first; an empty key: every job's runs. `limit` 0: all of them.
     QList<RunRecord> runs(const QString &jobKey = QString(), int limit = 0);
     std::optional<RunRecord> run(qint64 id);
+    // Each job's latest due moment of a start by its schedule (also one made up for or
+    // said to be missed), by the job's key in upper case.
+    QHash<QString, QDateTime> lastScheduledStarts();
     // The newest run of every job, in one look (job keys compare without regard to case).
     QList<RunRecord> lastRuns();
 

@@ -19,6 +19,8 @@ constexpr CauseName causeNames[] = {
     {RunCause::RunNow, u"run now"},
     {RunCause::FollowUp, u"follow-up"},
     {RunCause::AfterStartUp, u"after start-up"},
+    {RunCause::CatchUp, u"catch-up"},
+    {RunCause::Missed, u"missed"},
 };
 
 struct ResultName
@@ -34,6 +36,7 @@ constexpr ResultName resultNames[] = {
     {RunResult::CouldNotStart, u"could not start"},
     {RunResult::PrestartRefused, u"prestart refused"},
     {RunResult::Interrupted, u"interrupted"},
+    {RunResult::Missed, u"missed"},
 };
 
 } // namespace

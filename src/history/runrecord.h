@@ -9,7 +9,9 @@
 #include <optional>
 
 // Why a run started. Stored as its text, so later causes add rows without a schema change.
-enum class RunCause { Schedule, RunNow, FollowUp, AfterStartUp };
+// CatchUp: the start made up for a missed one (due: the missed start); Missed: a row that
+// says a start was missed (result Missed).
+enum class RunCause { Schedule, RunNow, FollowUp, AfterStartUp, CatchUp, Missed };
 
 // How a run ended; `Running` while the row has no end yet.
 enum class RunResult {
@@ -20,6 +22,7 @@ enum class RunResult {
     CouldNotStart,   // detail: why
     PrestartRefused, // detail: the prestart condition
     Interrupted,     // the scheduler ended during the run
+    Missed,          // detail: why nothing looked (start and end: when it was found)
 };
 
 // One row of the history: a run, or a start that was refused (start and end the same moment).

@@ -97,6 +97,8 @@ public:
     static bool isValidJobName(const QString &job);
 
 private:
+    friend class MissedStartBook;
+
     QString keyOf(const QString &job) const { return storeKey + u'\\' + job; }
 
     Registry &m_registry;

@@ -19,7 +19,7 @@ constexpr const Setting *table[] = {
     &HelpFontColor, &HelpFontName, &HelpFontSize, &HelpFontStyle, &InstalledVersion,
     &InstallGroup, &InStartUpGroup, &TimedListColFirst, &TimedListColOther,
     &HistoryFile, &CaptureOutput, &OutputLimitKB, &HistoryDays, &HistoryRuns, &HistoryLimitMB,
-    &NotifyOutputLines,
+    &NotifyOutputLines, &CatchUpDelaySec, &CatchUpSpacingSec,
     &AllowMapi, &AllowInternet, &SMTPServer, &SMTPPort, &SMTPUserAddress, &SMTPDefRecip,
     &SMTPDefSubject, &Encoding, &CharSet, &MAPIDefRecip, &MAPIDefSubject, &SendmailCommand,
     &SMTPSecurity, &SMTPAuthUser, &SMTPAuthPassword, &SMTPCAFile, &SMTPStandardHeaders,

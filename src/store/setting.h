@@ -108,6 +108,10 @@ inline constexpr Setting HistoryDays{S::Config, u"iHistoryDays", K::Integer, u"3
 inline constexpr Setting HistoryRuns{S::Config, u"iHistoryRuns", K::Integer, u"100"};
 inline constexpr Setting HistoryLimitMB{S::Config, u"iHistoryLimitMB", K::Integer, u"256"};
 inline constexpr Setting NotifyOutputLines{S::Config, u"iNotifyOutputLines", K::Integer, u"20"};
+// Our own: catch-up of missed starts waits this long after a start or resume, and then
+// starts one job per spacing.
+inline constexpr Setting CatchUpDelaySec{S::Config, u"iCatchUpDelaySec", K::Integer, u"60"};
+inline constexpr Setting CatchUpSpacingSec{S::Config, u"iCatchUpSpacingSec", K::Integer, u"10"};
 
 // Email: mail defaults.
 inline constexpr Setting AllowMapi{S::Email, u"bAllowMapi", K::Boolean, u"0"};

@@ -402,6 +402,8 @@ void MainForm::firstShow()
         if (startupJobs.run())
             refreshJobList();
     }
+    // What came due while no scheduler ran is said, and caught up where a job asks for it.
+    m_engine->schedulerStarted();
 }
 
 bool MainForm::event(QEvent *event)

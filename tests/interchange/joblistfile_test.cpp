@@ -166,6 +166,9 @@ TEST_F(JobListFileTest, ASavedJobLoadsBackWithEveryValueExactly)
         { u"sLong"_s, QString(20000, u'x') + u"\nend"_s },
         { u"bHold"_s, u"1"_s },
         { u"iGeneralFont.Size"_s, u"-12"_s },
+        // Catch-up of a missed start, our own values.
+        { u"bCatchUp"_s, u"1"_s },
+        { u"iCatchUpHours"_s, u"6"_s },
     };
     for (int i = 0; i < 700; ++i) // far beyond one 8,192-character buffer of names
         values.append({ u"sFreq"_s + QString::number(i), u"2026/12/"_s + QString::number(i) });
@@ -180,6 +183,7 @@ TEST_F(JobListFileTest, ASavedJobLoadsBackWithEveryValueExactly)
     EXPECT_TRUE(text.contains(
         "sEmailText=\\:Dear all,\\r\\nsJobName=Evil\\r\\n[Other job]\\n\\n-- \\nOps\\n\n"));
     EXPECT_TRUE(text.contains("sSaveTime=14:05:09\nbEscapedValues=1\n"));
+    EXPECT_TRUE(text.contains("\nbCatchUp=1\niCatchUpHours=6\n"));
     EXPECT_TRUE(
         text.contains("sBackslash=C:\\new\\table \\n\\\n")); // untouched without a line break
 

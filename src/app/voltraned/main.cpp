@@ -122,6 +122,9 @@ int main(int argc, char *argv[])
          },
             [&timer] { timer.wakeNow(); }});
     bus.publish();
+    // What came due while no scheduler ran is said, and caught up where a job asks for it;
+    // after the timer's watchers are in place, so no other process's write goes unseen.
+    engine.schedulerStarted();
     timer.start();
 
     return app.exec();

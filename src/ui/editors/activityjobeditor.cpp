@@ -120,6 +120,7 @@ JobRecord ActivityJobEditor::record() const
     m_schedule->writeTime(r);
     m_schedule->writeFrequency(r);
     m_schedule->writeCustomTime(r);
+    m_schedule->writeCatchUp(r);
     writeOwn(r);
     r.integer(u"iPostSuccessCode"_s, m_postJob.successCode);
     if (!m_postJob.successFile.isEmpty())

@@ -30,6 +30,12 @@ inline QString promptCaption() { return tr("Halvorn"); }
 inline QString filterCaption() { return tr("Filter Date"); }
 
 // The line under the schedule: the next three starts, or why there is none.
+// Catch-up of a missed start; the program editor's mnemonic differs, as "n" is taken there.
+inline QString catchUp() { return tr("Ru&n as soon as possible after a missed start"); }
+inline QString catchUpProgram() { return tr("Run as soon as possib&le after a missed start"); }
+inline QString catchUpWithin() { return tr("if missed by at most"); }
+inline QString catchUpHours() { return tr("hours"); }
+inline QString catchUpHoursName() { return tr("if missed by at most this many hours"); }
 inline QString nextStarts(const QStringList &starts) { return tr("Next: ") + starts.join(u", "); }
 inline QString nextOnDemand() { return tr("Next: on demand only"); }
 inline QString nextNone() { return tr("Next: none within a year"); }

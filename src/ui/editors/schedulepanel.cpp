@@ -3,6 +3,7 @@
 
 #include "ui/editors/schedulepanel.h"
 
+#include "engine/catchupplanner.h"
 #include "engine/localtimeline.h"
 #include "engine/nextstart.h"
 #include "platform/clock.h"
@@ -138,6 +139,21 @@ SchedulePanel::SchedulePanel(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
     layout->addWidget(group);
+    // Catch-up of a missed start: off unless the job asks for it.
+    m_catchUp = new QCheckBox(EditorText::catchUp(), this);
+    m_catchUp->setObjectName(u"CheckCatchUp"_s);
+    m_catchUpHours = spin(this, u"EditCatchUpHours"_s, 1, 8760, EditorText::catchUpHoursName());
+    m_catchUpHours->setValue(CatchUpPlanner::defaultCatchUpHours);
+    m_catchUpHours->setAccessibleName(EditorText::catchUpHoursName());
+    auto *catchUpRow = new QHBoxLayout;
+    catchUpRow->addWidget(m_catchUp);
+    catchUpRow->addWidget(new QLabel(EditorText::catchUpWithin(), this));
+    catchUpRow->addWidget(m_catchUpHours);
+    catchUpRow->addWidget(new QLabel(EditorText::catchUpHours(), this));
+    catchUpRow->addStretch();
+    layout->addLayout(catchUpRow);
+    connect(m_catchUp, &QCheckBox::toggled, m_catchUpHours, &QWidget::setEnabled);
+    m_catchUpHours->setEnabled(false);
     // A wrong schedule is seen before it is saved.
     m_nextStarts = new QLabel(this);
     m_nextStarts->setObjectName(u"NextStarts"_s);
@@ -177,6 +193,8 @@ void SchedulePanel::proposeNew(const QDateTime &now)
     m_minute->setValue(next.time().minute());
     m_second->setValue(0);
     m_custom = CustomTimeValues();
+    m_catchUp->setChecked(CatchUpPlanner::defaultCatchUp);
+    m_catchUpHours->setValue(CatchUpPlanner::defaultCatchUpHours);
     updateState();
 }
 
@@ -221,6 +239,8 @@ QString SchedulePanel::load(JobStore &store, const QString &job)
             custom.entries.append(entry);
     }
     m_custom = custom;
+    m_catchUp->setChecked(store.readBoolean(job, u"bCatchUp"_s, CatchUpPlanner::defaultCatchUp));
+    m_catchUpHours->setValue(store.readInteger(job, u"iCatchUpHours"_s, CatchUpPlanner::defaultCatchUpHours));
     updateState();
     return truncated ? EditorText::customTimesTruncated() : QString();
 }
@@ -305,6 +325,14 @@ void SchedulePanel::writeCustomTime(JobRecord &record) const
         if (!m_custom.entries[i].isEmpty())
             record.text(u"sCustomTime"_s + QString::number(i), m_custom.entries[i]);
 }
+
+void SchedulePanel::writeCatchUp(JobRecord &record) const
+{
+    record.boolean(u"bCatchUp"_s, m_catchUp->isChecked());
+    record.integer(u"iCatchUpHours"_s, m_catchUpHours->value());
+}
+
+void SchedulePanel::setCatchUpText(const QString &text) { m_catchUp->setText(text); }
 
 void SchedulePanel::editCustomTime()
 {

@@ -53,6 +53,10 @@ public:
     void writeFrequency(JobRecord &record) const;
     // iCustomTimeType, iCustomTimeHourMin and the custom-time slots in use.
     void writeCustomTime(JobRecord &record) const;
+    // bCatchUp and iCatchUpHours.
+    void writeCatchUp(JobRecord &record) const;
+    // The catch-up box's text, with a mnemonic free in the editor that holds the panel.
+    void setCatchUpText(const QString &text);
 
     // The clock of the "Next: " line under the schedule; the system's when none is set.
     void setClock(const Clock *clock);
@@ -82,5 +86,7 @@ private:
     QList<QCheckBox *> m_days;     // Sunday first
     QListWidget *m_dates, *m_monthDays;
     QLabel *m_nextStarts = nullptr;
+    QCheckBox *m_catchUp = nullptr;
+    QSpinBox *m_catchUpHours = nullptr;
     const Clock *m_clock = nullptr;
 };

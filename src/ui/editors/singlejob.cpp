@@ -39,6 +39,7 @@ SingleJob::SingleJob(const EditorContext &context, const QString &jobName, QWidg
     m_name = new QLineEdit(this);
     m_name->setObjectName(u"EditJobName"_s);
     m_schedule = new SchedulePanel(this);
+    m_schedule->setCatchUpText(EditorText::catchUpProgram());
     m_schedule->setObjectName(u"SchedulePanel"_s);
     m_schedule->setClock(&m_context.clock);
     m_program = new QLineEdit(this);
@@ -243,6 +244,7 @@ JobRecord SingleJob::record() const
     for (int i = 0; i < m_notify.recipients.size(); ++i)
         r.text(u"sNotifyRecip"_s + QString::number(i), m_notify.recipients[i]);
     m_schedule->writeCustomTime(r);
+    m_schedule->writeCatchUp(r);
     r.integer(u"iTerminationType"_s, m_termination.type);
     if (m_termination.type != 0) {
         r.integer(u"iTerminationDur"_s, m_termination.duration);

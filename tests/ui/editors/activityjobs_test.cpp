@@ -68,6 +68,7 @@ TEST_F(ActivityJobTest, AFileJobWritesTheSharedValuesAroundItsOwn)
     EXPECT_EQ(storedNames(u"Copy"_s),
         (QStringList{ u"sJobName"_s, u"iJobType"_s, u"bHold"_s, u"bSecureJob"_s, u"iHour"_s, u"iMin"_s,
             u"iSec"_s, u"iFrequency"_s, u"sFreq0"_s, u"iCustomTimeType"_s, u"iCustomTimeHourMin"_s,
+            u"bCatchUp"_s, u"iCatchUpHours"_s,
             u"bSysDeleteFile"_s, u"bSysCreateFile"_s, u"bSysCopyFile"_s, u"bSysRenameFile"_s,
             u"sSysSourceFileName0"_s, u"sSysSourceFileName1"_s, u"sSysTargetFileName"_s,
             u"iPostSuccessCode"_s, u"iPostFailCode"_s }));

@@ -1,0 +1,373 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#include "engine/catchup.h"
+
+#include "engine/enginecontext.h"
+#include "engine/enginehost.h"
+#include "engine/enginetext.h"
+#include "engine/localtimeline.h"
+#include "engine/missedstart.h"
+#include "engine/nextstart.h"
+#include "engine/queuebuilder.h"
+#include "engine/rulestarts.h"
+#include "engine/schedule.h"
+#include "engine/startrecords.h"
+#include "engine/timerloop.h"
+#include "engine/timerqueue.h"
+#include "log/activitylog.h"
+#include "platform/clock.h"
+#include "platform/datetimetext.h"
+#include "store/jobstore.h"
+#include "store/settings.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList scheduleNames = {u"iFrequency"_s, u"sFrequency Data"_s, u"iHour"_s, u"iMin"_s,
+    u"iSec"_s, u"iCustomTimeType"_s, u"iCustomTimeHourMin"_s};
+const QStringList scheduleStems = {u"sFreq"_s, u"sCustomTime"_s};
+const QStringList otherNames = {u"sJobName"_s, u"bHold"_s, u"iJobType"_s, u"sLastStartDate"_s,
+    u"sLastStartTime"_s, u"bCatchUp"_s, u"iCatchUpHours"_s};
+
+// How often the book learns that the scheduler still runs and which jobs changed: a
+// scheduler that ends without a word (a crash, a power cut) leaves at most this much of its
+// time to be taken for time when nobody ran.
+constexpr qint64 checkpointSeconds = 300;
+constexpr qint64 smallStepMs = 60'000;
+
+bool isScheduleValue(const QString &name)
+{
+    for (const QString &known : scheduleNames)
+        if (name.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    for (const QString &stem : scheduleStems)
+        if (name.size() > stem.size() && name.startsWith(stem, Qt::CaseInsensitive) && name.at(stem.size()).isDigit())
+            return true;
+    return false;
+}
+
+QByteArray fingerprintOf(const JobValues &job)
+{
+    QList<std::pair<QString, QString>> values;
+    for (const Registry::Value &value : job.values())
+        if (isScheduleValue(value.first))
+            values.append({value.first, value.second});
+    return MissedStartBook::fingerprint(values);
+}
+
+// The first second of the minute of the job's last start as the store recorded it.
+std::optional<qint64> storedStart(const JobValues &job)
+{
+    const std::optional<qint64> minute
+        = RuleStarts::recordedMinute(job.text(u"sLastStartDate"_s), job.text(u"sLastStartTime"_s));
+    if (!minute)
+        return std::nullopt;
+    const QDate date = QDate::fromJulianDay(*minute / 1440);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(*minute % 1440) * 60000);
+    return QDateTime(date, time).toSecsSinceEpoch();
+}
+
+QString whyText(CatchUp::Why why)
+{
+    switch (why) {
+    case CatchUp::Why::Asleep:
+        return EngineText::missedAsleep();
+    case CatchUp::Why::ClockForward:
+        return EngineText::missedClockForward();
+    default:
+        return EngineText::missedNotRunning();
+    }
+}
+
+QString wallText(qint64 utc)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(utc);
+    return DateTimeText::date(at.date()) + u' ' + DateTimeText::longTime(at.time());
+}
+
+} // namespace
+
+CatchUp::CatchUp(EngineContext &context, QueueBuilder &builder, TimerLoop &loop)
+    : m_context(context), m_builder(builder), m_loop(loop), m_book(context.store)
+{
+}
+
+CatchUpPlanner::Settings CatchUp::settings() const
+{
+    return {m_context.settings.integer(settings::CatchUpDelaySec),
+        m_context.settings.integer(settings::CatchUpSpacingSec)};
+}
+
+void CatchUp::schedulerStarted()
+{
+    const qint64 now = m_context.clock.now().toSecsSinceEpoch();
+    m_started = true;
+    m_seen = m_book.entries();
+    // A registry no scheduler has run on yet: every job is seen for the first time.
+    find(Why::NotRunning, m_book.runningUntil().value_or(now), now);
+    checkpoint(now);
+}
+
+void CatchUp::sleeping()
+{
+    const qint64 now = m_context.clock.now().toSecsSinceEpoch();
+    m_sleptAt = now;
+    if (m_started)
+        m_book.setRunningUntil(now);
+}
+
+void CatchUp::resumed(std::optional<QDateTime> sleptAt)
+{
+    const QDateTime nowTime = m_context.clock.now();
+    const qint64 now = nowTime.toSecsSinceEpoch();
+    qint64 from = now;
+    if (sleptAt)
+        from = sleptAt->toSecsSinceEpoch();
+    else if (m_sleptAt)
+        from = *m_sleptAt;
+    else if (m_lastLook)
+        from = *m_lastLook;
+    m_sleptAt.reset();
+    catchUpTerminations(from, now);
+    m_builder.startOfDay(StartOfDayKind::Automatic, nowTime);
+    // What came due in the sleep is said here, not started late by the loop.
+    m_loop.forgetGap();
+    if (m_started && from < now)
+        find(Why::Asleep, from, now);
+}
+
+void CatchUp::clockSet(qint64 stepMs)
+{
+    // Set back: the loop's rules keep anything from starting twice, and nothing is missed.
+    // A small step forward (a time server's correction) the loop makes up with late starts.
+    if (stepMs < smallStepMs)
+        return;
+    const QDateTime nowTime = m_context.clock.now();
+    const qint64 now = nowTime.toSecsSinceEpoch();
+    const qint64 from = now - stepMs / 1000;
+    catchUpTerminations(from, now);
+    m_builder.startOfDay(StartOfDayKind::Automatic, nowTime);
+    m_loop.forgetGap();
+    if (m_started)
+        find(Why::ClockForward, from, now);
+}
+
+void CatchUp::catchUpTerminations(qint64 fromUtc, qint64 nowUtc)
+{
+    if (fromUtc >= nowUtc)
+        return;
+    const qint64 minutes = (nowUtc - fromUtc) / 60;
+    TimerQueue &queue = m_context.queue;
+    for (int i = 0; i < queue.count(); ++i) {
+        QueueEntry &e = queue[i];
+        if (!e.inUse || e.runState != QueueEntry::Active)
+            continue;
+        // The minutes slept count as minutes run; a time of day that went by is passed.
+        e.runMinutes += minutes;
+        if (e.terminationOrShutdown != 2)
+            continue;
+        const QTime at(e.terminationHour, e.terminationMinute, e.terminationSecond);
+        const QDateTime from = QDateTime::fromSecsSinceEpoch(fromUtc);
+        for (QDate day = from.date(); at.isValid() && day <= QDateTime::fromSecsSinceEpoch(nowUtc).date();
+             day = day.addDays(1)) {
+            const qint64 utc = QDateTime(day, at).toSecsSinceEpoch();
+            if (utc > fromUtc && utc <= nowUtc) {
+                e.terminationPassed = true;
+                break;
+            }
+        }
+    }
+}
+
+void CatchUp::find(Why why, qint64 fromUtc, qint64 nowUtc)
+{
+    JobStore &store = m_context.store;
+    const std::optional<JobStore::Snapshot> jobs = store.readAll(scheduleNames + otherNames, scheduleStems);
+    if (!jobs)
+        return;
+    const QHash<QString, qint64> lastScheduled = m_records ? m_records->lastScheduledStarts() : QHash<QString, qint64>();
+    // One timeline for every job, from as far back as a start is looked for.
+    const LocalTimeline timeline(QDateTime::fromSecsSinceEpoch(nowUtc - 400 * 86400), 402);
+    const LogCategories &categories = m_context.categories();
+    const QString why_ = whyText(why);
+
+    QHash<QString, MissedStartBook::Entry> changed;
+    QSet<QString> present;
+    QList<CatchUpPlanner::Missed> found;
+    for (const QString &key : jobs->jobs) {
+        const QString upper = key.toUpper();
+        present.insert(upper);
+        const JobValues job = jobs->values(key);
+        const QByteArray fingerprint = fingerprintOf(job);
+        auto seen = m_seen.find(upper);
+        if (seen == m_seen.end() || seen->fingerprint != fingerprint) {
+            // New to the scheduler, or changed while nobody looked: nothing missed before.
+            const MissedStartBook::Entry entry{nowUtc, fingerprint};
+            m_seen.insert(upper, entry);
+            changed.insert(key, entry);
+            continue;
+        }
+        qint64 since = std::max(fromUtc, seen->sinceUtc);
+        since = std::max(since, lastScheduled.value(upper, since));
+        since = std::max(since, storedStart(job).value_or(since));
+        if (since >= nowUtc)
+            continue;
+        const Schedule schedule = Schedule::fromValues(job.values());
+        const std::optional<NextStart> missed = lastMissedStart(schedule, since, nowUtc, timeline);
+        if (!missed)
+            continue;
+        const QString name = job.text(u"sJobName"_s, key);
+        if (categories.jobStarts)
+            m_context.log.logMessage(EngineText::missedStart(name, wallText(missed->utc), why_), LogLevel::Warning);
+        if (m_records)
+            m_records->recordMissed({key, name, job.integer(u"iJobType"_s, 0), missed->utc, nowUtc, why_});
+        // Said once: the next look begins after it.
+        seen->sinceUtc = missed->utc;
+        changed.insert(key, *seen);
+
+        CatchUpPlanner::Missed m;
+        m.key = key;
+        m.name = name;
+        m.missedUtc = missed->utc;
+        m.catchUp = job.boolean(u"bCatchUp"_s, CatchUpPlanner::defaultCatchUp);
+        m.catchUpHours = job.integer(u"iCatchUpHours"_s, CatchUpPlanner::defaultCatchUpHours);
+        m.held = job.boolean(u"bHold"_s, false);
+        m.onDemand = schedule.customTimeType == -1;
+        if (const auto next = nextStart(schedule, NextStartState(), timeline, nowUtc))
+            m.nextRegularUtc = next->utc;
+        found.append(m);
+    }
+    QStringList gone;
+    for (auto it = m_seen.begin(); it != m_seen.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        gone.append(it.key());
+        it = m_seen.erase(it);
+    }
+    save(changed, gone);
+
+    // Still waiting from an earlier look (a sleep before their moment): planned again.
+    QList<CatchUpPlanner::Missed> all = found;
+    for (const CatchUpPlanner::Missed &m : std::as_const(m_pending)) {
+        const bool newer = std::any_of(found.begin(), found.end(),
+            [&](const CatchUpPlanner::Missed &f) { return f.key.compare(m.key, Qt::CaseInsensitive) == 0; });
+        if (!newer)
+            all.append(m);
+    }
+    m_planned = CatchUpPlanner::plan(all, nowUtc, settings(), m_loop.isSuspended());
+    m_pending.clear();
+    for (const CatchUpPlanner::Missed &m : std::as_const(all)) {
+        if (std::any_of(m_planned.begin(), m_planned.end(),
+                [&](const CatchUpPlanner::Start &s) { return s.key == m.key; }))
+            m_pending.append(m);
+    }
+    if (found.isEmpty())
+        return;
+    m_missedCount = int(found.size());
+    m_caughtUp = 0;
+    m_context.host.showStatus(m_planned.isEmpty() ? EngineText::missedSummary(m_missedCount, 0)
+                                                  : EngineText::missedSummaryPending(m_missedCount, int(m_planned.size())));
+}
+
+void CatchUp::beforeTick()
+{
+    if (!m_started)
+        return;
+    const QDateTime nowTime = m_context.clock.now();
+    const qint64 nowMs = nowTime.toMSecsSinceEpoch();
+    const qint64 now = nowTime.toSecsSinceEpoch();
+    m_lastLook = now;
+    if (now - m_lastCheckpoint >= checkpointSeconds || now < m_lastCheckpoint)
+        checkpoint(now);
+    bool fired = false;
+    while (!m_planned.isEmpty() && m_planned.front().atUtc * 1000 <= nowMs) {
+        const CatchUpPlanner::Start start = m_planned.takeFirst();
+        m_pending.removeIf([&](const CatchUpPlanner::Missed &m) { return m.key == start.key; });
+        fire(start);
+        fired = true;
+    }
+    if (fired && m_planned.isEmpty())
+        m_context.host.showStatus(EngineText::missedSummary(m_missedCount, m_caughtUp));
+}
+
+void CatchUp::fire(const CatchUpPlanner::Start &start)
+{
+    JobStore &store = m_context.store;
+    const bool logs = m_context.categories().jobStarts;
+    const auto drop = [&](const QString &why) {
+        if (logs)
+            m_context.log.logMessage(EngineText::catchUpDropped(start.name, why), LogLevel::Warning);
+    };
+    // What changed since the plan decides: a removed job is gone without a word.
+    if (!store.jobExists(start.key))
+        return;
+    if (m_loop.isSuspended())
+        return drop(EngineText::allSuspendedStatus());
+    if (store.readBoolean(start.key, u"bHold"_s, false))
+        return drop(EngineText::statusHold());
+    const int index = m_context.queue.findKey(start.key);
+    if (index >= 0 && m_context.queue[index].inUse && m_context.queue[index].runState == QueueEntry::Active)
+        return drop(EngineText::statusActive());
+    if (!m_builder.startKeyOnRequest(start.key))
+        return drop(EngineText::queueFull());
+    const int queued = m_context.queue.findKey(start.key);
+    if (queued >= 0)
+        m_context.queue[queued].catchUpDue = QDateTime::fromSecsSinceEpoch(start.missedUtc);
+    ++m_caughtUp;
+    if (logs)
+        m_context.log.logMessage(EngineText::catchUpStart(start.name, wallText(start.missedUtc)));
+}
+
+std::optional<qint64> CatchUp::nextWake() const
+{
+    if (m_planned.isEmpty())
+        return std::nullopt;
+    return m_planned.front().atUtc * 1000;
+}
+
+void CatchUp::stopping()
+{
+    if (m_started)
+        m_book.setRunningUntil(m_context.clock.now().toSecsSinceEpoch());
+}
+
+void CatchUp::checkpoint(qint64 nowUtc)
+{
+    m_lastCheckpoint = nowUtc;
+    m_book.setRunningUntil(nowUtc);
+    // Jobs added or changed while the scheduler runs: answered for from now on.
+    const std::optional<JobStore::Snapshot> jobs
+        = m_context.store.readAll(scheduleNames + QStringList{u"sJobName"_s}, scheduleStems);
+    if (!jobs)
+        return;
+    QHash<QString, MissedStartBook::Entry> changed;
+    for (const QString &key : jobs->jobs) {
+        const QByteArray fingerprint = fingerprintOf(jobs->values(key));
+        auto seen = m_seen.find(key.toUpper());
+        if (seen != m_seen.end() && seen->fingerprint == fingerprint)
+            continue;
+        const MissedStartBook::Entry entry{nowUtc, fingerprint};
+        m_seen.insert(key.toUpper(), entry);
+        changed.insert(key, entry);
+    }
+    save(changed, {});
+}
+
+void CatchUp::save(const QHash<QString, MissedStartBook::Entry> &changed, const QStringList &gone)
+{
+    for (auto it = changed.begin(); it != changed.end(); ++it)
+        m_unsaved.insert(it.key(), *it);
+    m_unsavedGone += gone;
+    if (m_book.update(m_unsaved, m_unsavedGone)) {
+        m_unsaved.clear();
+        m_unsavedGone.clear();
+    }
+}

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#pragma once
+
+#include "engine/catchupplanner.h"
+#include "store/missedstartbook.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+struct EngineContext;
+class QueueBuilder;
+class StartRecords;
+class TimerLoop;
+
+// Missed starts: found when a scheduler starts, after a resume and after the clock was set
+// forward, each one said in the log (and recorded), and the jobs that ask for it started
+// once more as soon as allowed. A clock set back makes nothing missed.
+class CatchUp
+{
+public:
+    enum class Why { NotRunning, Asleep, ClockForward };
+
+    CatchUp(EngineContext &context, QueueBuilder &builder, TimerLoop &loop);
+
+    // Not owned; may be null (then nothing but the log says what was missed).
+    void setRecords(StartRecords *records) { m_records = records; }
+
+    // After the scheduler's Start of Day at start-up.
+    void schedulerStarted();
+    // The computer is about to sleep.
+    void sleeping();
+    // It woke up; `sleptAt` when the one who tells knows (else the moment sleeping() was
+    // told, else the loop's last look).
+    void resumed(std::optional<QDateTime> sleptAt = std::nullopt);
+    // The wall clock was set by `stepMs` (positive: forward).
+    void clockSet(qint64 stepMs);
+
+    // Before each tick: the catch-up starts that are due; now and then the book.
+    void beforeTick();
+    // The next catch-up start, milliseconds since the epoch.
+    std::optional<qint64> nextWake() const;
+    // The program ends: until now a scheduler was running.
+    void stopping();
+
+    const QList<CatchUpPlanner::Start> &planned() const { return m_planned; }
+
+private:
+    void find(Why why, qint64 fromUtc, qint64 nowUtc);
+    // Running programs whose end by time or duration passed between the two moments.
+    void catchUpTerminations(qint64 fromUtc, qint64 nowUtc);
+    void checkpoint(qint64 nowUtc);
+    // Writes what changed, with what an earlier busy registry kept back.
+    void save(const QHash<QString, MissedStartBook::Entry> &changed, const QStringList &gone);
+    void fire(const CatchUpPlanner::Start &start);
+    CatchUpPlanner::Settings settings() const;
+
+    EngineContext &m_context;
+    QueueBuilder &m_builder;
+    TimerLoop &m_loop;
+    MissedStartBook m_book;
+    StartRecords *m_records = nullptr;
+
+    QHash<QString, MissedStartBook::Entry> m_seen;
+    bool m_started = false;
+    QHash<QString, MissedStartBook::Entry> m_unsaved;
+    QStringList m_unsavedGone;
+    std::optional<qint64> m_sleptAt;
+    std::optional<qint64> m_lastLook;
+    qint64 m_lastCheckpoint = 0;
+    // Waiting for their moment; planned again at the next resume.
+    QList<CatchUpPlanner::Missed> m_pending;
+    QList<CatchUpPlanner::Start> m_planned;
+    // For the status line once the last catch-up has started.
+    int m_missedCount = 0;
+    int m_caughtUp = 0;
+};

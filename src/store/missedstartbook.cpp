@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#include "store/missedstartbook.h"
+
+#include "store/jobstore.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+const QString MissedStartBook::bookKey = u"Software\\Tarnwick\\Halvorn\\MissedStarts"_s;
+const QString MissedStartBook::jobsKey = bookKey + u"\\Jobs"_s;
+
+namespace {
+const QString runningUntilValue = u"iRunningUntil"_s;
+
+// The book is never worth a wait: a registry another process holds locked is written at
+// the next chance, and the scheduler goes on at once.
+class NoWait
+{
+public:
+    explicit NoWait(Registry &registry) : m_registry(registry), m_timeout(registry.busyTimeout())
+    {
+        m_registry.setBusyTimeout(0);
+    }
+    ~NoWait() { m_registry.setBusyTimeout(m_timeout); }
+
+private:
+    Registry &m_registry;
+    int m_timeout;
+};
+} // namespace
+
+std::optional<qint64> MissedStartBook::runningUntil()
+{
+    const std::optional<QString> text = m_store.m_registry.readValue(bookKey, runningUntilValue);
+    bool ok = false;
+    const qint64 utc = text ? text->toLongLong(&ok) : 0;
+    return ok ? std::optional(utc) : std::nullopt;
+}
+
+bool MissedStartBook::setRunningUntil(qint64 utc)
+{
+    const NoWait noWait(m_store.m_registry);
+    return m_store.m_registry.writeValue(bookKey, runningUntilValue, QString::number(utc));
+}
+
+QHash<QString, MissedStartBook::Entry> MissedStartBook::entries()
+{
+    QHash<QString, Entry> entries;
+    for (const Registry::Value &value : m_store.m_registry.values(jobsKey)) {
+        // "<seconds> <fingerprint>"
+        const qsizetype blank = value.second.indexOf(u' ');
+        bool ok = false;
+        const qint64 since = value.second.left(blank).toLongLong(&ok);
+        if (ok && blank > 0)
+            entries.insert(value.first.toUpper(), {since, value.second.mid(blank + 1).toLatin1()});
+    }
+    return entries;
+}
+
+bool MissedStartBook::update(const QHash<QString, Entry> &changed, const QStringList &gone)
+{
+    if (changed.isEmpty() && gone.isEmpty())
+        return true;
+    Registry &registry = m_store.m_registry;
+    const NoWait noWait(registry);
+    Registry::Transaction transaction(registry);
+    for (auto it = changed.begin(); it != changed.end(); ++it) {
+        if (!registry.writeValue(jobsKey, it.key(),
+                QString::number(it->sinceUtc) + u' ' + QString::fromLatin1(it->fingerprint)))
+            transaction.fail();
+    }
+    for (const QString &key : gone)
+        if (!registry.deleteValue(jobsKey, key))
+            transaction.fail();
+    return transaction.commit();
+}
+
+QByteArray MissedStartBook::fingerprint(const QList<std::pair<QString, QString>> &values)
+{
+    QList<std::pair<QString, QString>> sorted;
+    sorted.reserve(values.size());
+    for (const auto &[name, data] : values)
+        sorted.append({name.toUpper(), data});
+    std::sort(sorted.begin(), sorted.end());
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const auto &[name, data] : sorted) {
+        hash.addData(name.toUtf8());
+        hash.addData(QByteArrayView("=", 1));
+        hash.addData(data.toUtf8());
+        hash.addData(QByteArrayView("\n", 1));
+    }
+    return hash.result().left(8).toHex();
+}

@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#include "engine/engine.h"
+#include "engine/enginetext.h"
+#include "history/historyfile.h"
+#include "history/runhistory.h"
+#include "store/missedstartbook.h"
+#include "support/localzone.h"
+#include "support/schedulerfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate yesterday(2026, 12, 12);
+const QDate today(2026, 12, 13);
+
+QDateTime at(const QDate &date, int h, int m, int s = 0) { return QDateTime(date, QTime(h, m, s)); }
+
+// A scheduler that ran yesterday evening and stopped, and one that starts today: what
+// the second finds missed, says and catches up.
+class CatchUpTest : public EngineFixture
+{
+protected:
+    CatchUpTest() : EngineFixture(at(yesterday, 20, 0)) {}
+
+    LocalZone zone{"Europe/Berlin"};
+
+    QString historyPath() const { return profile.path(u"history.db"_s); }
+
+    // As the programs start it: settings, history, Start of Day, then the missed starts.
+    void start()
+    {
+        settings.setText(settings::HistoryFile, historyPath());
+        engine = std::make_unique<Engine>(Engine::Services{store, settings, log, clock, launcher,
+            host, [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }});
+        engine->readSettings();
+        engine->openHistory();
+        engine->startOfDay(Engine::StartOfDayKind::StartUp);
+        engine->setFirstShow(false);
+        engine->schedulerStarted();
+    }
+    QList<RunRecord> rows(const QString &jobKey)
+    {
+        engine->history()->waitForIdle();
+        HistoryFile file(historyPath(), HistoryFile::Access::Read);
+        return file.runs(jobKey);
+    }
+    // Yesterday's scheduler: it sees the jobs at 20:00 and runs until 23:00.
+    void ranYesterday()
+    {
+        start();
+        clock.set(at(yesterday, 23, 0));
+        engine->tick();
+        engine.reset();
+    }
+    void program(const QString &job, int h, int m, QList<std::pair<QString, QString>> extra = {})
+    {
+        store.writeString(job, u"sJobName"_s, job);
+        store.writeInteger(job, u"iJobType"_s, 0);
+        store.writeInteger(job, u"iFrequency"_s, 1);
+        store.writeInteger(job, u"iHour"_s, h);
+        store.writeInteger(job, u"iMin"_s, m);
+        store.writeInteger(job, u"iSec"_s, 0);
+        store.writeString(job, u"sProgram"_s, u"/bin/prog-"_s + job);
+        for (const auto &[name, value] : extra)
+            store.writeString(job, name, value);
+    }
+    int startsOf(const QString &job) const
+    {
+        int n = 0;
+        for (const auto &p : launcher.processes())
+            n += p.request.arguments.value(0) == u"/bin/prog-"_s + job;
+        return n;
+    }
+    QStringList linesWith(const QString &part) const { return logLines().filter(part); }
+    void tickUntil(const QDateTime &until)
+    {
+        while (clock.now() < until) {
+            clock.advanceMs(1000);
+            engine->tick();
+        }
+    }
+};
+
+const QString nightlyMissed = u"Job: Nightly missed its start at 2026-12-13 02:30:00 (the scheduler was not running)"_s;
+
+TEST_F(CatchUpTest, AMissedStartIsSaidAndNotStartedByDefault)
+{
+    program(u"Nightly"_s, 2, 30);
+    ranYesterday();
+    clock.set(at(today, 8, 0));
+    start();
+    EXPECT_EQ(linesWith(u"missed"_s), QStringList{nightlyMissed});
+    EXPECT_EQ(host.statuses.last(), EngineText::missedSummary(1, 0));
+    EXPECT_EQ(host.statuses.last(), u"1 missed start; 0 caught up"_s);
+    tickUntil(at(today, 8, 3));
+    EXPECT_EQ(startsOf(u"Nightly"_s), 0);
+
+    // Said once: the next start of the scheduler finds nothing new.
+    engine.reset();
+    clock.set(at(today, 9, 0));
+    start();
+    EXPECT_EQ(linesWith(u"missed"_s).size(), 1);
+}
+
+TEST_F(CatchUpTest, CatchUpStartsOnceAfterTheDelay)
+{
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    ranYesterday();
+    clock.set(at(today, 8, 0));
+    start();
+    EXPECT_EQ(host.statuses.last(), u"1 missed start; 1 to catch up"_s);
+    ASSERT_EQ(engine->catchUp().planned().size(), 1);
+    EXPECT_EQ(engine->nextWake(), at(today, 8, 1).toMSecsSinceEpoch());
+    tickUntil(at(today, 8, 0, 59));
+    EXPECT_EQ(startsOf(u"Nightly"_s), 0);
+    tickUntil(at(today, 8, 1, 0));
+    EXPECT_EQ(startsOf(u"Nightly"_s), 1);
+    EXPECT_EQ(linesWith(u"catch-up"_s),
+        QStringList{u"Job: Nightly catch-up start for its missed start at 2026-12-13 02:30:00"_s});
+    EXPECT_EQ(host.statuses.filter(u"missed"_s).last(), u"1 missed start; 1 caught up"_s);
+    launcher.finishLast(0);
+    tickUntil(at(today, 8, 5));
+    EXPECT_EQ(startsOf(u"Nightly"_s), 1);
+}
+
+TEST_F(CatchUpTest, WhatIsNotMissedOrNotCaughtUp)
+{
+    // Older than its hours: only said.
+    program(u"Short"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}, {u"iCatchUpHours"_s, u"4"_s}});
+    // Ran today at its time (the store says so).
+    program(u"Ran"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    // Next regular start within the delay: runs then.
+    program(u"Soon"_s, 0, 0, {{u"bCatchUp"_s, u"1"_s}, {u"iCustomTimeType"_s, u"1"_s}, {u"sCustomTime0"_s, u"0"_s}});
+    // Held: said, not started.
+    program(u"Held"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}, {u"bHold"_s, u"1"_s}});
+    // Edited after its missed time, while no scheduler ran.
+    program(u"Edited"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    ranYesterday();
+    store.writeString(u"Ran"_s, u"sLastStartDate"_s, u"2026-12-13"_s);
+    store.writeString(u"Ran"_s, u"sLastStartTime"_s, u"02:30:00"_s);
+    store.writeInteger(u"Edited"_s, u"iHour"_s, 3);
+    // A job nobody had seen has missed nothing.
+    program(u"New"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    clock.set(at(today, 7, 59, 30));
+    start();
+    const QStringList missed = linesWith(u"missed its start"_s);
+    EXPECT_EQ(missed.size(), 3) << missed.join(u'\n').toStdString();
+    EXPECT_EQ(missed.filter(u"Short"_s).size(), 1);
+    EXPECT_EQ(missed.filter(u"Soon missed its start at 2026-12-13 07:00:00"_s).size(), 1);
+    EXPECT_EQ(missed.filter(u"Held"_s).size(), 1);
+    EXPECT_TRUE(engine->catchUp().planned().isEmpty());
+}
+
+TEST_F(CatchUpTest, ThirtyJobsOnePerSpacingOldestFirst)
+{
+    settings.setInteger(settings::CatchUpDelaySec, 2);
+    for (int i = 0; i < 30; ++i)
+        program(u"Job%1"_s.arg(29 - i, 2, 10, QLatin1Char('0')), 1, 29 - i, {{u"bCatchUp"_s, u"1"_s}});
+    ranYesterday();
+    clock.set(at(today, 8, 0));
+    start();
+    tickUntil(at(today, 8, 0, 2));
+    EXPECT_EQ(launcher.processes().size(), 1);
+    tickUntil(at(today, 8, 0, 11));
+    EXPECT_EQ(launcher.processes().size(), 1);
+    tickUntil(at(today, 8, 5));
+    ASSERT_EQ(launcher.processes().size(), 30);
+    // Job00 was due at 01:00, the oldest; Job29 at 01:29.
+    EXPECT_EQ(launcher.processes().front().request.arguments.value(0), u"/bin/prog-Job00"_s);
+    EXPECT_EQ(launcher.processes().back().request.arguments.value(0), u"/bin/prog-Job29"_s);
+}
+
+TEST_F(CatchUpTest, AResumeAcrossMidnightRunsStartOfDayThenSaysWhatWasMissed)
+{
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    start();
+    clock.set(at(yesterday, 23, 50));
+    engine->tick();
+    engine->sleeping();
+    clock.set(at(today, 8, 0));
+    engine->resumed();
+    const QStringList lines = logLines();
+    const qsizetype startOfDay = lines.indexOf(u"Auto Start of day procedure. There are 1 jobs for this day."_s);
+    const qsizetype missed = lines.indexOf(u"Job: Nightly missed its start at 2026-12-13 02:30:00 (the computer was asleep)"_s);
+    ASSERT_GE(startOfDay, 0);
+    EXPECT_GT(missed, startOfDay);
+    // Not started late by the loop's first look after the sleep, but once, after the delay.
+    engine->tick();
+    EXPECT_EQ(startsOf(u"Nightly"_s), 0);
+    tickUntil(at(today, 8, 1, 1));
+    EXPECT_EQ(startsOf(u"Nightly"_s), 1);
+}
+
+TEST_F(CatchUpTest, AJumpForwardMissesAndAJumpBackDoesNot)
+{
+    program(u"Nightly"_s, 2, 30);
+    clock.set(at(today, 1, 0));
+    start();
+    clock.set(at(today, 4, 0));
+    engine->clockSet(3 * 3600 * 1000);
+    EXPECT_EQ(linesWith(u"missed"_s),
+        QStringList{u"Job: Nightly missed its start at 2026-12-13 02:30:00 (the clock moved forward)"_s});
+    clock.set(at(today, 1, 0));
+    engine->clockSet(-3 * 3600 * 1000);
+    clock.set(at(today, 4, 0));
+    engine->clockSet(3 * 3600 * 1000);
+    // The start was said already; the jump back made nothing missed.
+    EXPECT_EQ(linesWith(u"missed"_s).size(), 1);
+}
+
+TEST_F(CatchUpTest, ATerminationTimeThatPassedInTheSleepFiresAtOnce)
+{
+    program(u"Long"_s, 22, 0, {{u"iTerminationType"_s, u"2"_s}, {u"iTerminationHour"_s, u"23"_s},
+        {u"iTerminationMin"_s, u"30"_s}, {u"iTerminationSec"_s, u"0"_s}});
+    clock.set(at(yesterday, 21, 59, 59));
+    start();
+    tickUntil(at(yesterday, 22, 0, 1));
+    ASSERT_EQ(startsOf(u"Long"_s), 1);
+    engine->sleeping();
+    clock.set(at(today, 1, 0));
+    engine->resumed();
+    engine->tick();
+    EXPECT_TRUE(launcher.processes().front().terminated);
+}
+
+TEST_F(CatchUpTest, TheHistorySaysMissedAndCatchUpAndItsLastScheduledStartCounts)
+{
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    program(u"Ran"_s, 2, 30);
+    ranYesterday();
+    {
+        // Today's 02:30 start of "Ran" as another scheduler of this registry recorded it.
+        HistoryFile file(historyPath(), HistoryFile::Access::Write);
+        RunRecord run;
+        run.jobKey = u"Ran"_s;
+        run.jobName = u"Ran"_s;
+        run.due = at(today, 2, 30);
+        run.start = run.due;
+        run.end = run.due.addSecs(5);
+        run.result = RunResult::Succeeded;
+        ASSERT_TRUE(file.insert(run, store.registryPath()));
+    }
+    clock.set(at(today, 8, 0));
+    start();
+    EXPECT_EQ(linesWith(u"missed its start"_s), QStringList{nightlyMissed});
+    tickUntil(at(today, 8, 1, 1));
+    const QList<RunRecord> nightly = rows(u"Nightly"_s);
+    ASSERT_EQ(nightly.size(), 2);
+    // Newest first: the catch-up run, then the row that says it was missed.
+    EXPECT_EQ(nightly[0].cause, RunCause::CatchUp);
+    EXPECT_EQ(nightly[0].due, at(today, 2, 30));
+    EXPECT_EQ(nightly[0].result, RunResult::Running);
+    EXPECT_EQ(nightly[1].cause, RunCause::Missed);
+    EXPECT_EQ(nightly[1].result, RunResult::Missed);
+    EXPECT_EQ(nightly[1].due, at(today, 2, 30));
+    EXPECT_EQ(nightly[1].detail, u"the scheduler was not running"_s);
+    EXPECT_EQ(rows(u"Ran"_s).size(), 1);
+}
+
+TEST_F(CatchUpTest, TheBookForgetsRemovedJobs)
+{
+    program(u"Nightly"_s, 2, 30);
+    program(u"Gone"_s, 2, 30);
+    start();
+    MissedStartBook book(store);
+    EXPECT_EQ(book.entries().size(), 2);
+    store.eraseJob(u"Gone"_s);
+    engine.reset();
+    clock.set(at(today, 8, 0));
+    start();
+    EXPECT_EQ(book.entries().keys(), QStringList{u"NIGHTLY"_s});
+    EXPECT_EQ(book.runningUntil(), at(today, 8, 0).toSecsSinceEpoch());
+}
+
+} // namespace

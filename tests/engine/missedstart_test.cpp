@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Halvorn developers
+
+#include "engine/catchupplanner.h"
+#include "engine/localtimeline.h"
+#include "engine/missedstart.h"
+#include "engine/schedule.h"
+#include "support/localzone.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<Registry::Value> daily(int h, int m, int s = 0)
+{
+    return {{u"iFrequency"_s, u"1"_s}, {u"iHour"_s, QString::number(h)},
+        {u"iMin"_s, QString::number(m)}, {u"iSec"_s, QString::number(s)}};
+}
+
+qint64 utcOf(const char *local)
+{
+    return QDateTime::fromString(QString::fromLatin1(local), u"yyyy-MM-dd hh:mm:ss"_s).toSecsSinceEpoch();
+}
+
+QString localText(qint64 utc)
+{
+    return QDateTime::fromSecsSinceEpoch(utc).toString(u"yyyy-MM-dd hh:mm:ss"_s);
+}
+
+struct FinderCase
+{
+    const char *name;
+    QList<Registry::Value> values;
+    const char *since; // last scheduled start or the moment a scheduler was answerable
+    const char *now;
+    const char *expected; // nullptr: nothing missed
+};
+
+const FinderCase finderCases[] = {
+    {"NightlyMissedWhileOff", daily(2, 30), "2026-12-12 02:30:00", "2026-12-13 08:00:00", "2026-12-13 02:30:00"},
+    {"OnlyTheMostRecentOfManySlots", daily(2, 30), "2026-12-01 02:30:00", "2026-12-13 08:00:00", "2026-12-13 02:30:00"},
+    {"YesterdaysSlotWhenTodaysIsAhead", daily(9, 0), "2026-12-10 09:00:00", "2026-12-13 08:00:00", "2026-12-12 09:00:00"},
+    {"ItDidRun", daily(2, 30), "2026-12-13 02:30:00", "2026-12-13 08:00:00", nullptr},
+    {"EditedAfterItsMissedTime", daily(2, 30), "2026-12-13 05:00:00", "2026-12-13 08:00:00", nullptr},
+    {"FirstSeenInItsMinute", daily(2, 30), "2026-12-13 02:30:10", "2026-12-13 08:00:00", nullptr},
+    {"ClockSetBack", daily(2, 30), "2026-12-13 09:00:00", "2026-12-13 08:00:00", nullptr},
+    {"TheMinuteOfNowIsTheLoops", daily(8, 0), "2026-12-11 08:00:00", "2026-12-13 08:00:30", "2026-12-12 08:00:00"},
+    {"ListedMinutes", {{u"iFrequency"_s, u"1"_s}, {u"iCustomTimeType"_s, u"1"_s}, {u"sCustomTime0"_s, u"15"_s}, {u"sCustomTime1"_s, u"45"_s}},
+        "2026-12-12 23:45:00", "2026-12-13 08:00:00", "2026-12-13 07:45:00"},
+    {"ListedTimes", {{u"iFrequency"_s, u"1"_s}, {u"iCustomTimeType"_s, u"2"_s}, {u"sCustomTime0"_s, u"06:10:00"_s}, {u"sCustomTime1"_s, u"12:00:00"_s}},
+        "2026-12-12 12:00:00", "2026-12-13 08:00:00", "2026-12-13 06:10:00"},
+    {"WeekdaysOnly", daily(2, 30) + QList<Registry::Value>{{u"iFrequency"_s, u"4"_s}, {u"sFrequency Data"_s, u"0100000"_s}},
+        "2026-11-01 00:00:00", "2026-12-13 08:00:00", "2026-12-07 02:30:00"},
+    {"EveryNMinutesMissesNothing", {{u"iFrequency"_s, u"1"_s}, {u"iCustomTimeType"_s, u"3"_s}, {u"iCustomTimeHourMin"_s, u"5"_s}},
+        "2026-12-12 00:00:00", "2026-12-13 08:00:00", nullptr},
+    {"AfterStartUpMissesNothing", {{u"iFrequency"_s, u"1"_s}, {u"iCustomTimeType"_s, u"4"_s}, {u"iCustomTimeHourMin"_s, u"5"_s}},
+        "2026-12-12 00:00:00", "2026-12-13 08:00:00", nullptr},
+    {"OnDemandMissesNothing", daily(2, 30) + QList<Registry::Value>{{u"iCustomTimeType"_s, u"-1"_s}},
+        "2026-12-12 00:00:00", "2026-12-13 08:00:00", nullptr},
+    {"ADateLongAgo", daily(2, 30) + QList<Registry::Value>{{u"iFrequency"_s, u"5"_s}, {u"sFreq0"_s, u"2026/03/01"_s}},
+        "2026-01-01 00:00:00", "2026-12-13 08:00:00", "2026-03-01 02:30:00"},
+    // 02:30 does not exist on 28 March 2027 in Berlin: the clock never reads it, and the
+    // loop would not have started the job that day either.
+    {"InTheSpringGap", daily(2, 30), "2027-03-27 02:30:00", "2027-03-28 10:00:00", nullptr},
+    {"AfterTheAutumnRepeat", daily(2, 30), "2026-10-24 02:30:00", "2026-10-25 10:00:00", "2026-10-25 02:30:00"},
+};
+
+class Finder : public ::testing::TestWithParam<FinderCase>
+{
+};
+
+TEST_P(Finder, MostRecentMissedStart)
+{
+    const LocalZone zone("Europe/Berlin");
+    const FinderCase &c = GetParam();
+    const qint64 now = utcOf(c.now);
+    const LocalTimeline timeline(QDateTime::fromSecsSinceEpoch(now - 400 * 86400), 402);
+    const auto missed = lastMissedStart(Schedule::fromValues(c.values), utcOf(c.since), now, timeline);
+    if (!c.expected) {
+        EXPECT_FALSE(missed) << localText(missed->utc).toStdString();
+        return;
+    }
+    ASSERT_TRUE(missed);
+    EXPECT_EQ(localText(missed->utc), QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Finder, ::testing::ValuesIn(finderCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+using CatchUpPlanner::Missed;
+
+Missed missedJob(const QString &name, qint64 missedUtc, bool catchUp = true)
+{
+    Missed m;
+    m.key = name;
+    m.name = name;
+    m.missedUtc = missedUtc;
+    m.catchUp = catchUp;
+    return m;
+}
+
+struct PlanCase
+{
+    const char *name;
+    Missed job;
+    bool suspended = false;
+    bool started = true;
+};
+
+constexpr qint64 startUtc = 1'800'000'000;
+
+Missed with(Missed m, std::function<void(Missed &)> change)
+{
+    change(m);
+    return m;
+}
+
+const PlanCase planCases[] = {
+    {"CaughtUpAfterTheDelay", missedJob(u"Nightly"_s, startUtc - 5 * 3600)},
+    {"OffByDefault", missedJob(u"Nightly"_s, startUtc - 5 * 3600, false), false, false},
+    {"OlderThanItsHours", with(missedJob(u"Nightly"_s, startUtc - 5 * 3600), [](Missed &m) { m.catchUpHours = 4; }), false, false},
+    {"JustWithinItsHours", with(missedJob(u"Nightly"_s, startUtc - 4 * 3600), [](Missed &m) { m.catchUpHours = 4; })},
+    {"Held", with(missedJob(u"Nightly"_s, startUtc - 3600), [](Missed &m) { m.held = true; }), false, false},
+    {"OnDemand", with(missedJob(u"Nightly"_s, startUtc - 3600), [](Missed &m) { m.onDemand = true; }), false, false},
+    {"Suspended", missedJob(u"Nightly"_s, startUtc - 3600), true, false},
+    {"RegularStartWithinTheDelay", with(missedJob(u"Hourly"_s, startUtc - 3600), [](Missed &m) { m.nextRegularUtc = startUtc + 30; }), false, false},
+    {"RegularStartAtTheDelaysEnd", with(missedJob(u"Hourly"_s, startUtc - 3600), [](Missed &m) { m.nextRegularUtc = startUtc + 60; }), false, false},
+    {"RegularStartAfterTheDelay", with(missedJob(u"Hourly"_s, startUtc - 3600), [](Missed &m) { m.nextRegularUtc = startUtc + 61; })},
+};
+
+class Planner : public ::testing::TestWithParam<PlanCase>
+{
+};
+
+TEST_P(Planner, OneJob)
+{
+    const PlanCase &c = GetParam();
+    const auto starts = CatchUpPlanner::plan({c.job}, startUtc, {}, c.suspended);
+    if (!c.started) {
+        EXPECT_TRUE(starts.isEmpty());
+        return;
+    }
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0].key, c.job.key);
+    EXPECT_EQ(starts[0].atUtc, startUtc + CatchUpPlanner::defaultDelaySec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Planner, ::testing::ValuesIn(planCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Planner, ThirtyJobsOnePerSpacingOldestFirst)
+{
+    QList<Missed> missed;
+    // Handed in newest first, with some that are not caught up between them.
+    for (int i = 29; i >= 0; --i) {
+        missed.append(missedJob(u"Job%1"_s.arg(i, 2, 10, QLatin1Char('0')), startUtc - 8 * 3600 + i * 60));
+        if (i % 10 == 0)
+            missed.append(missedJob(u"Off%1"_s.arg(i), startUtc - 9 * 3600, false));
+    }
+    const auto starts = CatchUpPlanner::plan(missed, startUtc, {.delaySec = 2, .spacingSec = 10}, false);
+    ASSERT_EQ(starts.size(), 30);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(starts[i].name, u"Job%1"_s.arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(starts[i].atUtc, startUtc + 2 + i * 10);
+    }
+}
+
+TEST(Planner, AJobWhoseRegularStartComesFirstLeavesItsPlaceToTheNext)
+{
+    Missed early = missedJob(u"A"_s, startUtc - 300);
+    Missed soon = with(missedJob(u"B"_s, startUtc - 200), [](Missed &m) { m.nextRegularUtc = startUtc + 65; });
+    Missed late = missedJob(u"C"_s, startUtc - 100);
+    const auto starts = CatchUpPlanner::plan({late, soon, early}, startUtc, {.delaySec = 60, .spacingSec = 10}, false);
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0].name, u"A"_s);
+    EXPECT_EQ(starts[1].name, u"C"_s);
+    EXPECT_EQ(starts[1].atUtc, startUtc + 70);
+}
+
+} // namespace
