@@ -273,6 +273,11 @@ void CatchUp::find(Why why, qint64 fromUtc, qint64 nowUtc)
         return;
     m_missedCount = int(found.size());
     m_caughtUp = 0;
+    m_batch.clear();
+    for (const CatchUpPlanner::Missed &m : std::as_const(found))
+        m_batch.append({Job(m.key, m.name), false});
+    if (m_planned.isEmpty())
+        notifyBatch();
     m_context.host.showStatus(m_planned.isEmpty() ? EngineText::missedSummary(m_missedCount, 0)
                                                   : EngineText::missedSummaryPending(m_missedCount, int(m_planned.size())));
 }
@@ -294,8 +299,17 @@ void CatchUp::beforeTick()
         fire(start);
         fired = true;
     }
-    if (fired && m_planned.isEmpty())
+    if (fired && m_planned.isEmpty()) {
         m_context.host.showStatus(EngineText::missedSummary(m_missedCount, m_caughtUp));
+        notifyBatch();
+    }
+}
+
+void CatchUp::notifyBatch()
+{
+    if (m_notices && !m_batch.isEmpty())
+        m_notices->missedStarts(m_batch);
+    m_batch.clear();
 }
 
 void CatchUp::fire(const CatchUpPlanner::Start &start)
@@ -322,6 +336,10 @@ void CatchUp::fire(const CatchUpPlanner::Start &start)
     if (queued >= 0)
         m_context.queue[queued].catchUpDue = QDateTime::fromSecsSinceEpoch(start.missedUtc);
     ++m_caughtUp;
+    for (RunNotices::MissedStart &m : m_batch) {
+        if (m.job.key == start.key)
+            m.caughtUp = true;
+    }
     if (logs)
         m_context.log.logMessage(EngineText::catchUpStart(start.name, wallText(start.missedUtc)));
 }

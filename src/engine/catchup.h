@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/catchupplanner.h"
+#include "engine/runnotices.h"
 #include "store/missedstartbook.h"
 
 #include <QDateTime>
@@ -29,6 +30,9 @@ public:
 
     // Not owned; may be null (then nothing but the log says what was missed).
     void setRecords(StartRecords *records) { m_records = records; }
+    // Not owned; may be null. Told once per batch of missed starts, when its last
+    // catch-up has started (at once when none is to be made).
+    void setNotices(RunNotices *notices) { m_notices = notices; }
 
     // After the scheduler's Start of Day at start-up.
     void schedulerStarted();
@@ -57,6 +61,7 @@ private:
     // Writes what changed, with what an earlier busy registry kept back.
     void save(const QHash<QString, MissedStartBook::Entry> &changed, const QStringList &gone);
     void fire(const CatchUpPlanner::Start &start);
+    void notifyBatch();
     CatchUpPlanner::Settings settings() const;
 
     EngineContext &m_context;
@@ -64,6 +69,9 @@ private:
     TimerLoop &m_loop;
     MissedStartBook m_book;
     StartRecords *m_records = nullptr;
+    RunNotices *m_notices = nullptr;
+    // The missed starts of the last look, marked as their catch-ups start.
+    QList<RunNotices::MissedStart> m_batch;
 
     QHash<QString, MissedStartBook::Entry> m_seen;
     bool m_started = false;

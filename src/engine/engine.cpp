@@ -29,6 +29,7 @@ Engine::Engine(const Services &services)
     m_nextRuns.setLoop(&m_loop);
     m_rows.setNextRuns(&m_nextRuns);
     m_builder.setNextRuns(&m_nextRuns);
+    m_catchUp.setNotices(&m_runs.notices());
 }
 
 Engine::~Engine()

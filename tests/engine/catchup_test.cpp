@@ -7,6 +7,7 @@
 #include "history/runhistory.h"
 #include "store/missedstartbook.h"
 #include "support/localzone.h"
+#include "platform/desktopnotifier.h"
 #include "support/schedulerfixture.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,10 @@ protected:
     void start()
     {
         settings.setText(settings::HistoryFile, historyPath());
-        engine = std::make_unique<Engine>(Engine::Services{store, settings, log, clock, launcher,
-            host, [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }});
+        Engine::Services services{store, settings, log, clock, launcher, host,
+            [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }};
+        services.notifier = notifier;
+        engine = std::make_unique<Engine>(services);
         engine->readSettings();
         engine->openHistory();
         engine->startOfDay(Engine::StartOfDayKind::StartUp);
@@ -126,6 +129,50 @@ TEST_F(CatchUpTest, CatchUpStartsOnceAfterTheDelay)
     launcher.finishLast(0);
     tickUntil(at(today, 8, 5));
     EXPECT_EQ(startsOf(u"Nightly"_s), 1);
+}
+
+struct RecordingDesk : DesktopNotifier
+{
+    QList<DesktopNotice> shown;
+    void show(const DesktopNotice &notice) override { shown.append(notice); }
+};
+
+// One desktop notice per batch, once its catch-ups have started.
+TEST_F(CatchUpTest, ABatchOfMissedStartsIsOneNoticeWhenItsCatchUpsHaveStarted)
+{
+    RecordingDesk desk;
+    notifier = &desk;
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    program(u"Early"_s, 5, 0);
+    program(u"Quiet"_s, 6, 0, {{u"bDesktopNotify"_s, u"0"_s}});
+    ranYesterday();
+    clock.set(at(today, 8, 0));
+    start();
+    EXPECT_TRUE(desk.shown.isEmpty());
+    tickUntil(at(today, 8, 1, 1));
+    ASSERT_EQ(desk.shown.size(), 1);
+    EXPECT_EQ(desk.shown[0].summary, u"2 missed starts; 1 caught up"_s);
+    EXPECT_TRUE(desk.shown[0].critical);
+    EXPECT_TRUE(desk.shown[0].body.contains(u"Nightly"_s));
+    EXPECT_FALSE(desk.shown[0].body.contains(u"Quiet"_s));
+    engine.reset();
+    notifier = nullptr;
+}
+
+// Nothing to catch up: the notice comes with the look.
+TEST_F(CatchUpTest, MissedStartsWithNothingToCatchUpAreOneNoticeAtOnce)
+{
+    RecordingDesk desk;
+    notifier = &desk;
+    program(u"Nightly"_s, 2, 30);
+    program(u"Early"_s, 5, 0);
+    ranYesterday();
+    clock.set(at(today, 8, 0));
+    start();
+    ASSERT_EQ(desk.shown.size(), 1);
+    EXPECT_EQ(desk.shown[0].summary, u"2 missed starts; 0 caught up"_s);
+    engine.reset();
+    notifier = nullptr;
 }
 
 TEST_F(CatchUpTest, WhatIsNotMissedOrNotCaughtUp)
