@@ -15,22 +15,18 @@
 
 #include <QFileInfo>
 
-namespace {
-
-// Nothing is shown: the engine only computes.
-class SilentHost final : public EngineHost
-{
-public:
-    void showStatus(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void processPendingEvents() override {}
-    void quit() override {}
-};
-
-} // namespace
-
 struct FileScheduler::Parts
 {
+    // Nothing is shown: the engine only computes.
+    class SilentHost final : public EngineHost
+    {
+    public:
+        void showStatus(const QString &) override {}
+        void showMessage(const QString &) override {}
+        void processPendingEvents() override {}
+        void quit() override {}
+    };
+
     explicit Parts(const QString &path)
         : registry(Registry::Role::ShortLived, path), settings(registry), store(registry),
           log(settings, clock),

@@ -155,7 +155,7 @@ QByteArray JobRuns::endCapture(const QString &key)
 void JobRuns::refused(int index, const Reason &reason)
 {
     QueueEntry &e = m_context.queue[index];
-    m_notices->runEnded(Job{e.key, e.jobName}, {RunNotices::Outcome::PrestartRefused});
+    m_notices->runEnded(Job{e.key, e.jobName}, {RunNotices::Outcome::PrestartRefused, {}, {}});
     // The loop asks again at every tick of the minute; one row says it.
     const qint64 minute = m_context.clock.now().toSecsSinceEpoch() / 60;
     if (!m_history || m_refusedAt.value(e.key) == minute)
@@ -351,7 +351,7 @@ void JobRuns::launch(int index)
             if (sent)
                 noteMailOutcome(job.key, *sent);
             if (sent == false)
-                m_notices->runEnded(job, {RunNotices::Outcome::MailFailed});
+                m_notices->runEnded(job, {RunNotices::Outcome::MailFailed, {}, {}});
             const int i = m_context.queue.findKey(job.key);
             if (!started && i >= 0)
                 m_context.queue[i].runState = QueueEntry::Complete;

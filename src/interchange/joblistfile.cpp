@@ -276,7 +276,8 @@ JobListFile::LoadResult JobListFile::load(const QString &path, JobListUser *user
     // Only now that the file is known to hold jobs: a file without any must not empty
     // the job list. Refused the secure-job password, the whole list stays and the file's
     // jobs merge into it, each secure job left as it is.
-    SecureGate gate {user};
+    SecureGate gate;
+    gate.user = user;
     if (replaceAll) {
         for (const QString &job : m_store.listJobs()) {
             if (!maySecureChange(gate, job, path))

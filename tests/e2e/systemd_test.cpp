@@ -239,8 +239,9 @@ TEST(VoltranedSystemd, LinesOnTheJournalStreamCarryTheirPriority)
             continue;
         ASSERT_TRUE(line.startsWith("<3>") || line.startsWith("<4>") || line.startsWith("<6>")
             || line.startsWith("<7>")) << line.constData();
-        if (line.startsWith("<3>"))
+        if (line.startsWith("<3>")) {
             EXPECT_TRUE(line.contains(" failed")) << line.constData();
+        }
     }
     const struct { const char *text; const char *priority; } cases[] = {
         {"Job: Bad failed, exit code: 4", "<3>"},

@@ -37,7 +37,9 @@ TEST(ProcessEndWatcher, TellsTheEndOfAStartedProgramAndLeavesItToTheLauncher)
     PosixProcessLauncher launcher;
     ProcessEndWatcher ends;
     launcher.setStartObserver([&ends](int pid) { ends.watch(pid); });
-    const LaunchResult started = launcher.start(LaunchRequest{{u"/bin/sh"_s, u"-c"_s, u"sleep 0.2; exit 3"_s}});
+    LaunchRequest request;
+    request.arguments = {u"/bin/sh"_s, u"-c"_s, u"sleep 0.2; exit 3"_s};
+    const LaunchResult started = launcher.start(request);
     ASSERT_TRUE(started.handle) << started.error.toStdString();
     ASSERT_TRUE(waitFor(&ends, &ProcessEndWatcher::processEnded));
     const ProcessStatus status = launcher.poll(*started.handle);

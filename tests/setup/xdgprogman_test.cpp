@@ -106,8 +106,9 @@ TEST_F(XdgProgmanTest, TheStartUpGroupIsTheAutostartFolderBesideTheAutostartEntr
         QStringList({profile.path(u"config/autostart/halvorn-startup-halvorn-95-nt-v1-30.desktop"_s),
             AutostartEntry::path()}));
     EXPECT_TRUE(filesBelow(profile.path(u"data"_s)).isEmpty());
-    if (!QStringLiteral(DESKTOP_FILE_VALIDATE).isEmpty())
+    if (!QStringLiteral(DESKTOP_FILE_VALIDATE).isEmpty()) {
         EXPECT_EQ(validate(AutostartEntry::path()), QString());
+    }
     // Removing the autostart entry leaves the StartUp item alone.
     EXPECT_TRUE(AutostartEntry::remove());
     EXPECT_EQ(filesBelow(profile.path(u"config/autostart"_s)).size(), 1);

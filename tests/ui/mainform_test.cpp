@@ -441,8 +441,9 @@ TEST_P(RenameTest, RenamesOnlyWhatIsSafe)
     EXPECT_EQ(form->jobList()->captionAt(form->jobList()->rowOfKey(c.expectedKey)), c.expectedKey);
     const bool renamed = c.expectedKey != u"Backup"_s || c.to == u"BACKUP"_s;
     EXPECT_EQ(logText().contains(u"has been renamed to:"_s), renamed && c.to != u"Backup"_s);
-    if (c.expectedKey != u"Backup"_s)
+    if (c.expectedKey != u"Backup"_s) {
         EXPECT_GE(form->engine().find(c.expectedKey), 0);
+    }
     EXPECT_EQ(form->currentKey(), c.expectedKey);
 }
 
