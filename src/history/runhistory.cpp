@@ -44,6 +44,12 @@ qint64 RunHistory::begin(RunRecord run)
     run.id = nextId();
     run.end = QDateTime();
     run.result = RunResult::Running;
+    postInsert(run);
+    return run.id;
+}
+
+void RunHistory::postInsert(const RunRecord &run)
+{
     post([run, this](HistoryFile &file) {
         const bool done = file.insert(run, m_registry);
         if (done)
@@ -51,7 +57,6 @@ qint64 RunHistory::begin(RunRecord run)
                 Qt::QueuedConnection);
         return done;
     });
-    return run.id;
 }
 
 void RunHistory::end(qint64 id, const RunEnd &end)
@@ -77,13 +82,7 @@ qint64 RunHistory::refused(RunRecord run, const RunEnd &end)
     run.exitCode = end.exitCode;
     run.signal = end.signal;
     run.mail = end.mail;
-    post([run, this](HistoryFile &file) {
-        const bool done = file.insert(run, m_registry);
-        if (done)
-            QMetaObject::invokeMethod(this, [this, id = run.id] { emit recorded(id); },
-                Qt::QueuedConnection);
-        return done;
-    });
+    postInsert(run);
     return run.id;
 }
 

@@ -74,6 +74,8 @@ private:
     using Task = std::function<bool(HistoryFile &)>;
     qint64 nextId();
     void post(Task task);
+    // Writes a new row on the writer thread; `recorded` follows once it is in the file.
+    void postInsert(const RunRecord &run);
     void work();
     void report(const QString &why);
 
