@@ -38,15 +38,17 @@ other1=$(( today % 28 + 1 )); other2=$(( (today + 3) % 28 + 1 ))
 # The processor time (user + system, in clock ticks) of process $1 so far.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# time_list LABEL: the wall time of RUNS runs of `voltranectl list`, then the processor
-# time they took (the client's own, and the scheduler's while it answered): on a loaded
-# machine the wall time says more about the load than about the program.
+# time_list LABEL [COMMAND]: the wall time of RUNS runs of `voltranectl list`, then the
+# processor time they took (the client's own, and the scheduler's while it answered): on a
+# loaded machine the wall time says more about the load than about the program. COMMAND,
+# when given, runs before each list, untimed.
 time_list() {
     : > "$TMP/latencies"
     : > "$TMP/cpu"
     local before=0
     [[ -n "$PID" ]] && before=$(ticks "$PID")
-    for _ in $(seq "$RUNS"); do
+    for i in $(seq "$RUNS"); do
+        [[ -n "${2:-}" ]] && $2 "$i"
         start=$(date +%s%N)
         /usr/bin/time -f "%U %S" -a -o "$TMP/cpu" "$CTL" list --all > "$TMP/list"
         end=$(date +%s%N)
@@ -79,6 +81,12 @@ PID=$!
 for _ in $(seq 100); do "$CTL" status > /dev/null 2>&1 && break; sleep 0.1; done
 echo "== voltranectl list over $JOBS jobs, voltraned running"
 time_list "scheduler"
+
+# Another program's write (as each start's run status is one) makes the scheduler read the
+# jobs again for the next list.
+write_a_value() { "$REG" set 'Software\Tarnwick\Halvorn\TimedJobs\Job 7' sDescription "write $1" > /dev/null; }
+echo "== voltranectl list over $JOBS jobs, voltraned running, each list after a write to the registry"
+time_list "scheduler after a write" write_a_value
 
 echo "== RunJob to the program's start"
 SERVICE=$("$CTL" --json status | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["bus_name"])')

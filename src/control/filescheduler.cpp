@@ -31,7 +31,7 @@ struct FileScheduler::Parts
         : registry(Registry::Role::ShortLived, path), settings(registry), store(registry),
           log(settings, clock),
           engine({store, settings, log, clock, launcher, host, [](const QString &) -> std::optional<qint64> { return std::nullopt; }}),
-          view(engine, store, clock, settings.text(settings::HistoryFile))
+          view(engine, store, clock, [this] { return settings.text(settings::HistoryFile); })
     {
     }
 

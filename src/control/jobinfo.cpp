@@ -6,6 +6,8 @@
 #include "history/historytext.h"
 #include "history/runrecord.h"
 
+#include <QDBusMetaType>
+
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -16,14 +18,31 @@ QString format(const QDateTime &time)
 {
     if (!time.isValid())
         return QString();
-    // Composed by hand: a list of a thousand jobs formats thousands of these.
+    // Composed by hand from the local seconds: a list of a thousand jobs formats thousands
+    // of these, and each look at the time zone or printf costs more than all of this.
     const int offset = time.offsetFromUtc();
-    const QDateTime wall = time.toUTC().addSecs(offset);
-    const QDate d = wall.date();
-    const QTime t = wall.time();
+    const qint64 local = time.toSecsSinceEpoch() + offset;
+    const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    const int seconds = int(local - days * 86400);
+    const QDate d = QDate::fromJulianDay(days + 2440588); // the Julian day of 1970-01-01
     const int minutes = std::abs(offset) / 60;
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", d.year(), d.month(), d.day(),
-        t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    char text[] = "0000-00-00T00:00:00+00:00";
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    if (d.year() < 0 || d.year() > 9999)
+        return time.toString(Qt::ISODate);
+    put(0, d.year(), 4);
+    put(5, d.month(), 2);
+    put(8, d.day(), 2);
+    put(11, seconds / 3600, 2);
+    put(14, seconds / 60 % 60, 2);
+    put(17, seconds % 60, 2);
+    text[19] = offset < 0 ? '-' : '+';
+    put(20, minutes / 60, 2);
+    put(23, minutes % 60, 2);
+    return QString::fromLatin1(text, sizeof text - 1);
 }
 
 QDateTime parse(const QString &text)
@@ -46,24 +65,31 @@ QVariantMap JobInfo::toMap() const
         {u"on_demand"_s, onDemand}};
 }
 
-JobInfo JobInfo::fromMap(const QVariantMap &map)
+QDBusArgument &operator<<(QDBusArgument &argument, const JobInfo &job)
 {
-    JobInfo job;
-    job.key = map.value(u"key"_s).toString();
-    job.name = map.value(u"name"_s).toString();
-    job.type = map.value(u"type"_s).toInt();
-    job.status = map.value(u"status"_s).toString();
-    job.schedule = map.value(u"schedule"_s).toString();
-    job.nextStart = WireTime::parse(map.value(u"next_start"_s).toString());
-    job.lastStart = WireTime::parse(map.value(u"last_start"_s).toString());
-    job.lastEnd = WireTime::parse(map.value(u"last_end"_s).toString());
-    job.lastResult = map.value(u"last_result"_s).toString();
-    job.lastRun = map.value(u"last_run"_s).toLongLong();
-    job.lastExitCode = map.value(u"last_exit_code"_s, -1).toInt();
-    job.held = map.value(u"held"_s).toBool();
-    job.secure = map.value(u"secure"_s).toBool();
-    job.onDemand = map.value(u"on_demand"_s).toBool();
-    return job;
+    argument.beginStructure();
+    argument << job.key << job.name << job.type << job.status << job.schedule
+             << WireTime::format(job.nextStart) << WireTime::format(job.lastStart)
+             << WireTime::format(job.lastEnd) << job.lastResult << job.lastRun << job.lastExitCode
+             << job.held << job.secure << job.onDemand;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, JobInfo &job)
+{
+    QString nextStart;
+    QString lastStart;
+    QString lastEnd;
+    argument.beginStructure();
+    argument >> job.key >> job.name >> job.type >> job.status >> job.schedule >> nextStart
+        >> lastStart >> lastEnd >> job.lastResult >> job.lastRun >> job.lastExitCode >> job.held
+        >> job.secure >> job.onDemand;
+    argument.endStructure();
+    job.nextStart = WireTime::parse(nextStart);
+    job.lastStart = WireTime::parse(lastStart);
+    job.lastEnd = WireTime::parse(lastEnd);
+    return argument;
 }
 
 QVariantMap StartInfo::toMap() const
@@ -86,4 +112,11 @@ QVariantMap runToMap(const RunRecord &run)
         {u"duration_ms"_s, run.duration().value_or(-1)}, {u"result"_s, HistoryText::result(run.result)},
         {u"detail"_s, run.detail}, {u"exit_code"_s, run.exitCode.value_or(-1)},
         {u"signal"_s, run.signal.value_or(0)}, {u"mail"_s, run.mail}, {u"output_bytes"_s, run.outputBytes}};
+}
+
+void registerWireTypes()
+{
+    qDBusRegisterMetaType<VariantMapList>();
+    qDBusRegisterMetaType<JobInfo>();
+    qDBusRegisterMetaType<JobInfoList>();
 }

@@ -3,14 +3,17 @@
 
 #pragma once
 
+#include <QDBusArgument>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
 // One job as a client sees it: what the job list shows and when it starts next. Travels on
-// the bus as a string-keyed map (a{sv}) whose keys are the field names of the JSON output;
-// times are ISO 8601 texts with the local offset, empty for none.
+// the bus as one struct per job, its fields in the order below (a list of a thousand jobs
+// costs a fraction of what a map per job costs to send and to read); times are ISO 8601
+// texts with the local offset, empty for none. toMap() names the fields as the JSON output
+// does.
 struct JobInfo
 {
     QString key;      // the job's key in the registry
@@ -31,8 +34,13 @@ struct JobInfo
     bool onDemand = false;
 
     QVariantMap toMap() const;
-    static JobInfo fromMap(const QVariantMap &map);
 };
+
+// (ssissssssxibbb): key, name, type, status, schedule, next_start, last_start, last_end,
+// last_result, last_run, last_exit_code, held, secure, on_demand.
+QDBusArgument &operator<<(QDBusArgument &argument, const JobInfo &job);
+const QDBusArgument &operator>>(const QDBusArgument &argument, JobInfo &job);
+using JobInfoList = QList<JobInfo>;
 
 // One coming start of a job.
 struct StartInfo
@@ -58,3 +66,6 @@ struct RunRecord;
 QVariantMap runToMap(const RunRecord &run);
 
 using VariantMapList = QList<QVariantMap>;
+
+// Makes the types above known to QtDBus; before the first call or reply that carries them.
+void registerWireTypes();

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
-#include <QDBusMetaType>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,12 +26,13 @@ using namespace Qt::StringLiterals;
 
 SchedulerBus::SchedulerBus(Engine &engine, JobStore &store, const Clock &clock,
     const QString &program, const QString &registryPath, Hooks hooks, QObject *parent)
-    : QObject(parent), m_engine(engine), m_store(store), m_clock(clock), m_program(program),
+    : QObject(parent), m_engine(engine), m_program(program),
       m_registry(BusAddress::canonicalPath(registryPath)),
       m_service(BusAddress::serviceFor(registryPath)), m_hooks(std::move(hooks)),
-      m_since(clock.now())
+      m_since(clock.now()),
+      m_view(std::make_unique<SchedulerView>(engine, store, clock, [this] { return historyPath(); }))
 {
-    qDBusRegisterMetaType<VariantMapList>();
+    registerWireTypes();
     m_engine.setRunListener(this);
 }
 
@@ -86,12 +86,9 @@ QString SchedulerBus::historyPath() const
     return history ? history->path() : QString();
 }
 
-SchedulerView SchedulerBus::view() const { return SchedulerView(m_engine, m_store, m_clock, historyPath()); }
-
 QString SchedulerBus::nextStart() const
 {
-    SchedulerView view = this->view();
-    const auto first = view.firstStart();
+    const auto first = m_view->firstStart();
     return first ? WireTime::format(first->at) : QString();
 }
 
@@ -108,20 +105,12 @@ void SchedulerBus::runEnded(const QString &, const QString &name, qint64 run, co
 
 void SchedulerBus::jobsChanged() { emit JobsChanged(); }
 
-VariantMapList SchedulerBus::ListJobs()
-{
-    VariantMapList list;
-    SchedulerView view = this->view();
-    for (const JobInfo &job : view.jobs())
-        list.append(job.toMap());
-    return list;
-}
+JobInfoList SchedulerBus::ListJobs() { return m_view->jobs(); }
 
 VariantMapList SchedulerBus::NextStarts(int n)
 {
     VariantMapList list;
-    SchedulerView view = this->view();
-    for (const StartInfo &start : view.nextStarts(n))
+    for (const StartInfo &start : m_view->nextStarts(n))
         list.append(start.toMap());
     return list;
 }
@@ -134,8 +123,7 @@ void SchedulerBus::fail(const QString &error, const QString &text)
 
 std::optional<QString> SchedulerBus::findJob(const QString &name)
 {
-    SchedulerView view = this->view();
-    const auto key = view.keyOf(name);
+    const auto key = m_view->keyOf(name);
     if (!key)
         fail(u"NoSuchJob"_s, ControlText::noSuchJob(name));
     return key;
@@ -184,7 +172,7 @@ VariantMapList SchedulerBus::History(const QString &name, int limit)
     QString key;
     if (!name.isEmpty()) {
         // A job removed since keeps its runs under its old key, which is its name.
-        key = view().keyOf(name).value_or(name);
+        key = m_view->keyOf(name).value_or(name);
     }
     if (!QFileInfo::exists(path))
         return list; // nothing has run yet
@@ -194,7 +182,7 @@ VariantMapList SchedulerBus::History(const QString &name, int limit)
         return list;
     }
     const QList<RunRecord> runs = file.runs(key, std::max(limit, 0));
-    if (runs.isEmpty() && !name.isEmpty() && !view().keyOf(name)) {
+    if (runs.isEmpty() && !name.isEmpty() && !m_view->keyOf(name)) {
         fail(u"NoSuchJob"_s, ControlText::noSuchJob(name));
         return list;
     }

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class Clock;
 class Engine;
@@ -70,7 +71,7 @@ public:
     void jobsChanged() override;
 
 public slots:
-    VariantMapList ListJobs();
+    JobInfoList ListJobs();
     VariantMapList NextStarts(int n);
     void RunJob(const QString &name);
     void Hold(const QString &name);
@@ -93,15 +94,15 @@ private:
     void fail(const QString &error, const QString &text);
     void setHold(const QString &name, bool hold);
     QString historyPath() const;
-    SchedulerView view() const;
 
     Engine &m_engine;
-    JobStore &m_store;
-    const Clock &m_clock;
     QString m_program;
     QString m_registry;
     QString m_service;
     Hooks m_hooks;
     QDateTime m_since;
     std::optional<QDBusConnection> m_connection;
+    // Kept for the object's life: it keeps what it read of the store and the history
+    // until they change.
+    std::unique_ptr<SchedulerView> m_view;
 };

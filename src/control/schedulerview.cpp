@@ -6,43 +6,14 @@
 #include "engine/engine.h"
 #include "engine/enginetext.h"
 #include "engine/rulestarts.h"
-#include "engine/schedule.h"
-#include "history/historyfile.h"
 #include "history/historytext.h"
 #include "platform/clock.h"
-#include "platform/datetimetext.h"
-#include "store/jobstore.h"
 
-#include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace {
-
-const QStringList valueNames = {u"sJobName"_s, u"iJobType"_s, u"bHold"_s, u"bSecureJob"_s,
-    u"iFrequency"_s, u"sFrequency Data"_s, u"iCustomTimeType"_s, u"iCustomTimeHourMin"_s,
-    u"iHour"_s, u"iMin"_s, u"iSec"_s, u"sLastStartDate"_s, u"sLastStartTime"_s,
-    u"sLastEndDate"_s, u"sLastEndTime"_s, u"bLastStartStatus"_s};
-const QStringList valueStems = {u"sFreq"_s, u"sCustomTime"_s};
-
-// The run status as the engine wrote it: the date fixed, the time in the locale's format
-// (`format`, looked up once for the whole list).
-QDateTime storedMoment(const QString &date, const QString &time, const QString &format)
-{
-    if (date.isEmpty() || time.isEmpty())
-        return QDateTime();
-    const QDate day = QDate::fromString(date, Qt::ISODate);
-    QTime at = QLocale::system().toTime(time, format);
-    if (!at.isValid())
-        at = QTime::fromString(time, Qt::ISODate);
-    if (!day.isValid() || !at.isValid())
-        return QDateTime();
-    return QDateTime(day, at);
-}
 
 // At the offset the local clock has then, known from the start itself.
 QDateTime toLocal(const NextStart &start)
@@ -50,49 +21,50 @@ QDateTime toLocal(const NextStart &start)
     return QDateTime::fromSecsSinceEpoch(start.utc, Qt::OffsetFromUTC, int(start.wall - start.utc));
 }
 
+// Today's queue entries in use by upper-case key, each key looked up once per list rather
+// than once per job along the queue; the first entry of a key wins.
+QHash<QString, const QueueEntry *> queueEntries(const TimerQueue &queue)
+{
+    QHash<QString, const QueueEntry *> entries;
+    entries.reserve(queue.count());
+    for (int i = queue.count() - 1; i >= 0; --i)
+        entries.insert(queue[i].key.toUpper(), &queue[i]);
+    for (auto it = entries.begin(); it != entries.end();)
+        it = it.value()->inUse ? std::next(it) : entries.erase(it);
+    return entries;
+}
+
 } // namespace
 
-SchedulerView::SchedulerView(Engine &engine, JobStore &store, const Clock &clock, const QString &historyPath)
-    : m_engine(engine), m_store(store), m_clock(clock), m_historyPath(historyPath)
+SchedulerView::SchedulerView(Engine &engine, JobStore &store, const Clock &clock,
+    std::function<QString()> historyPath)
+    : m_engine(engine), m_clock(clock), m_historyPath(std::move(historyPath)), m_stored(store)
 {
 }
 
 QList<JobInfo> SchedulerView::jobs()
 {
     QList<JobInfo> list;
-    const auto snapshot = m_store.readAll(valueNames, valueStems);
-    if (!snapshot)
+    const QList<StoredJob> *stored = m_stored.jobs();
+    if (!stored)
         return list;
     const QDateTime now = m_clock.now();
+    const qint64 nowUtc = now.toSecsSinceEpoch();
     const LocalTimeline timeline(now);
-    const TimerQueue &queue = m_engine.queue();
-    const QString timeFormat = DateTimeText::longTimeFormat();
-    // The newest run of each job, by upper-case key.
-    QHash<QString, RunRecord> lastRuns;
-    if (!m_historyPath.isEmpty() && QFileInfo::exists(m_historyPath)) {
-        HistoryFile history(m_historyPath, HistoryFile::Access::Read);
-        for (const RunRecord &run : history.lastRuns())
-            lastRuns.insert(run.jobKey.toUpper(), run);
-    }
-    QHash<QString, int> queueIndex;
-    for (int i = queue.count() - 1; i >= 0; --i) // the first entry of a key wins
-        queueIndex.insert(queue[i].key.toUpper(), i);
-    list.reserve(snapshot->jobs.size());
-    for (const QString &key : snapshot->jobs) {
-        const JobValues values = snapshot->values(key);
+    const QHash<QString, const QueueEntry *> queued = queueEntries(m_engine.queue());
+    const QHash<QString, RunRecord> &lastRuns = m_lastRuns.of(m_historyPath ? m_historyPath() : QString());
+    list.reserve(stored->size());
+    for (const StoredJob &s : *stored) {
         JobInfo job;
-        job.key = key;
-        job.name = values.text(u"sJobName"_s);
-        if (job.name.isEmpty())
-            continue;
-        job.type = values.integer(u"iJobType"_s, 0);
-        job.held = values.boolean(u"bHold"_s, false);
-        job.secure = values.boolean(u"bSecureJob"_s, false);
-        job.onDemand = values.integer(u"iCustomTimeType"_s, 0) == -1;
-        const Schedule stored = Schedule::fromValues(values.values());
-        job.schedule = scheduleText(stored);
-        const int index = queueIndex.value(key.toUpper(), -1);
-        const int runState = index >= 0 && queue[index].inUse ? queue[index].runState : -1;
+        job.key = s.key;
+        job.name = s.name;
+        job.type = s.type;
+        job.held = s.held;
+        job.secure = s.secure;
+        job.onDemand = s.onDemand;
+        job.schedule = s.scheduleText;
+        const QueueEntry *entry = queued.value(s.upperKey);
+        const int runState = entry ? entry->runState : -1;
         if (runState == QueueEntry::Active)
             job.status = EngineText::statusActive();
         else if (runState == QueueEntry::Complete)
@@ -101,11 +73,10 @@ QList<JobInfo> SchedulerView::jobs()
             job.status = EngineText::statusDemand();
         else
             job.status = job.held ? EngineText::statusHold() : EngineText::statusWaiting();
-        const NextStartState state = m_engine.nextStartState(key, job.name, job.held, job.type);
-        if (const auto next = nextStart(m_engine.scheduleOf(key, stored), state, timeline,
-                now.toSecsSinceEpoch()))
+        const NextStartState state = m_engine.nextStartState(entry, s.name, s.held, s.type);
+        if (const auto next = nextStart(entry ? entry->schedule : s.schedule, state, timeline, nowUtc))
             job.nextStart = toLocal(*next);
-        if (const auto run = lastRuns.constFind(key.toUpper()); run != lastRuns.constEnd()) {
+        if (const auto run = lastRuns.constFind(s.upperKey); run != lastRuns.constEnd()) {
             job.lastStart = run->start.toLocalTime();
             if (run->end.isValid())
                 job.lastEnd = run->end.toLocalTime();
@@ -115,11 +86,10 @@ QList<JobInfo> SchedulerView::jobs()
         } else {
             // No history, or no run of this job in it: the run status the engine keeps in
             // the store.
-            job.lastStart = storedMoment(values.text(u"sLastStartDate"_s), values.text(u"sLastStartTime"_s), timeFormat);
-            job.lastEnd = storedMoment(values.text(u"sLastEndDate"_s), values.text(u"sLastEndTime"_s), timeFormat);
-            if (!values.text(u"sLastEndDate"_s).isEmpty())
-                job.lastResult = HistoryText::result(values.boolean(u"bLastStartStatus"_s, true)
-                        ? RunResult::Succeeded : RunResult::Failed);
+            job.lastStart = s.lastStart;
+            job.lastEnd = s.lastEnd;
+            if (s.lastSucceeded)
+                job.lastResult = HistoryText::result(*s.lastSucceeded ? RunResult::Succeeded : RunResult::Failed);
         }
         list.append(job);
     }
@@ -131,22 +101,17 @@ QList<StartInfo> SchedulerView::nextStarts(int count)
     QList<StartInfo> starts;
     if (count <= 0)
         return starts;
-    const auto snapshot = m_store.readAll(valueNames, valueStems);
-    if (!snapshot)
+    const QList<StoredJob> *stored = m_stored.jobs();
+    if (!stored)
         return starts;
-    const QDateTime now = m_clock.now();
-    const LocalTimeline timeline(now);
-    for (const QString &key : snapshot->jobs) {
-        const JobValues values = snapshot->values(key);
-        const QString name = values.text(u"sJobName"_s);
-        if (name.isEmpty())
-            continue;
-        const Schedule stored = Schedule::fromValues(values.values());
-        const NextStartState state = m_engine.nextStartState(key, name,
-            values.boolean(u"bHold"_s, false), values.integer(u"iJobType"_s, 0));
+    const LocalTimeline timeline(m_clock.now());
+    const QHash<QString, const QueueEntry *> queued = queueEntries(m_engine.queue());
+    for (const StoredJob &s : *stored) {
+        const QueueEntry *entry = queued.value(s.upperKey);
+        const NextStartState state = m_engine.nextStartState(entry, s.name, s.held, s.type);
         // No job can add more than `count` to the first `count` starts.
-        for (const NextStart &start : ::nextStarts(m_engine.scheduleOf(key, stored), state, timeline, count))
-            starts.append({name, key, toLocal(start)});
+        for (const NextStart &start : ::nextStarts(entry ? entry->schedule : s.schedule, state, timeline, count))
+            starts.append({s.name, s.key, toLocal(start)});
     }
     std::stable_sort(starts.begin(), starts.end(),
         [](const StartInfo &a, const StartInfo &b) { return a.at < b.at; });
@@ -161,16 +126,4 @@ std::optional<StartInfo> SchedulerView::firstStart()
     if (one.isEmpty())
         return std::nullopt;
     return one.first();
-}
-
-std::optional<QString> SchedulerView::keyOf(const QString &name)
-{
-    const QStringList keys = m_store.listJobs();
-    for (const QString &key : keys)
-        if (m_store.readString(key, u"sJobName"_s).compare(name, Qt::CaseInsensitive) == 0)
-            return key;
-    for (const QString &key : keys)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return key;
-    return std::nullopt;
 }

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "control/jobinfo.h"
+#include "control/lastruns.h"
+#include "control/storedjobs.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -15,14 +18,16 @@ class Engine;
 class JobStore;
 
 // The jobs and their coming starts as the engine holds them: the running scheduler's own
-// engine, or one that only read the files (the client without a scheduler). One read of
-// the store for the whole list.
+// engine, or one that only read the files (the client without a scheduler). What comes
+// from the store and the history is kept until they change; what the engine holds (the
+// queue, the next starts) is asked at each call.
 class SchedulerView
 {
 public:
-    // `historyPath`: the run history the last runs come from; empty for none (the job
-    // store's run status then).
-    SchedulerView(Engine &engine, JobStore &store, const Clock &clock, const QString &historyPath = QString());
+    // `historyPath` names the run history the last runs come from at the moment of the
+    // call; none, or an empty path, for none (the job store's run status then).
+    SchedulerView(Engine &engine, JobStore &store, const Clock &clock,
+        std::function<QString()> historyPath = {});
 
     // In the store's order; a key without sJobName is not a job.
     QList<JobInfo> jobs();
@@ -30,11 +35,12 @@ public:
     QList<StartInfo> nextStarts(int count);
     std::optional<StartInfo> firstStart();
     // The key of the job named `name` without regard to case (its sJobName, else its key).
-    std::optional<QString> keyOf(const QString &name);
+    std::optional<QString> keyOf(const QString &name) { return m_stored.keyOf(name); }
 
 private:
     Engine &m_engine;
-    JobStore &m_store;
     const Clock &m_clock;
-    QString m_historyPath;
+    std::function<QString()> m_historyPath;
+    StoredJobs m_stored;
+    LastRuns m_lastRuns;
 };

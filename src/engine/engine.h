@@ -194,6 +194,13 @@ public:
     {
         return m_nextRuns.stateOf(key, jobName, hold, jobType);
     }
+    // The same for a job whose queue entry in use the caller has found (null: not queued):
+    // a list of every job looks each key up once.
+    NextStartState nextStartState(const QueueEntry *entry, const QString &jobName, bool hold,
+        int jobType) const
+    {
+        return entry ? m_nextRuns.stateOf(*entry) : m_nextRuns.unqueuedState(jobName, hold, jobType);
+    }
     // The job's Next Run cell as the list shows it (after a hold or a restart), when shown.
     std::optional<QString> nextRunCell(const QString &key) const { return m_rows.nextRunOf(key); }
     // The job's next start as the loop now holds it.

@@ -17,6 +17,11 @@ NextStartState NextRuns::stateOf(const QString &key, const QString &jobName, boo
 {
     if (const int index = queueIndexOf(key.toUpper()); index >= 0 && m_context.queue[index].inUse)
         return stateOf(m_context.queue[index]);
+    return unqueuedState(jobName, hold, jobType);
+}
+
+NextStartState NextRuns::unqueuedState(const QString &jobName, bool hold, int jobType) const
+{
     NextStartState state;
     state.queued = false;
     state.hold = hold;

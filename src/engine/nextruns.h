@@ -30,6 +30,8 @@ public:
     NextStartState stateOf(const QString &key, const QString &jobName, bool hold, int jobType) const;
     // The same for one queue entry.
     NextStartState stateOf(const QueueEntry &entry) const;
+    // The same for a job that is not queued.
+    NextStartState unqueuedState(const QString &jobName, bool hold, int jobType) const;
 
     // From the job's stored values and schedule (a refresh: `name` is its sJobName, and
     // `stored` is asked for only when the job is not queued), or from its queue entry (else

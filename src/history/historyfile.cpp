@@ -388,15 +388,28 @@ std::optional<RunRecord> HistoryFile::run(qint64 id)
     return readRow(s.get());
 }
 
+qint64 HistoryFile::dataVersion()
+{
+    Statement s(m_db, "PRAGMA data_version");
+    if (!isUsable() || !s || sqlite3_step(s.get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(s.get(), 0);
+}
+
 QList<RunRecord> HistoryFile::lastRuns()
 {
     QList<RunRecord> rows;
     if (!isUsable())
         return rows;
     // The index by job and start gives each job's newest row without a sort of the table.
-    const QByteArray sql = QByteArray(selectColumns)
+    // The keys are found by hopping along that index from one key to the next, so the cost
+    // grows with the jobs, not with their runs.
+    const QByteArray sql = "WITH RECURSIVE jobs(job_key) AS (SELECT min(job_key) FROM runs "
+                           "UNION ALL SELECT (SELECT min(job_key) FROM runs WHERE job_key > jobs.job_key) "
+                           "FROM jobs WHERE jobs.job_key IS NOT NULL) "
+        + QByteArray(selectColumns)
         + "WHERE id IN (SELECT (SELECT id FROM runs AS newest WHERE newest.job_key = jobs.job_key "
-          "ORDER BY start DESC, id DESC LIMIT 1) FROM (SELECT DISTINCT job_key FROM runs) AS jobs)";
+          "ORDER BY start DESC, id DESC LIMIT 1) FROM jobs WHERE jobs.job_key IS NOT NULL)";
     Statement s(m_db, sql.constData());
     if (!s)
         return rows;

@@ -39,6 +39,9 @@ public:
 
     // The highest run id recorded, 0 for none.
     qint64 lastRunId();
+    // Changes whenever another connection has written the file since an earlier call; -1
+    // when it cannot be read.
+    qint64 dataVersion();
     // A whole row; `registry` names the scheduler's registry, whose next start completes
     // the rows it left without an end.
     bool insert(const RunRecord &run, const QString &registry);

@@ -801,6 +801,11 @@ qint64 Registry::dataVersion()
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
+qint64 Registry::ownChanges() const
+{
+    return m_db ? sqlite3_total_changes64(m_db) : 0;
+}
+
 Registry::Transaction::Transaction(Registry &registry) : m_registry(registry)
 {
     m_active = m_registry.beginWrite();

@@ -105,6 +105,9 @@ public:
 
     // Changes by other connections since the last call make this number change.
     qint64 dataVersion();
+    // The rows this connection has changed since it was opened: with dataVersion(), tells
+    // whether anyone at all has written since an earlier look.
+    qint64 ownChanges() const;
 
     // Several changes as one: either all of them reach the file or none does, also when
     // the process is killed at any instant. Nested transactions join the outer one.

@@ -87,6 +87,14 @@ public:
 
     // Changes whenever another connection has written the store since the last call.
     qint64 changeCounter() { return m_registry.dataVersion(); }
+    // Differs from an earlier stamp once anyone, this store included, has written since.
+    struct ChangeStamp
+    {
+        qint64 others = -1;
+        qint64 own = -1;
+        bool operator==(const ChangeStamp &) const = default;
+    };
+    ChangeStamp changeStamp() { return {m_registry.dataVersion(), m_registry.ownChanges()}; }
 
     // The job's values replaced by `values` as one change; the old ones survive a failure.
     bool replaceJob(const QString &job, const QList<Registry::Value> &values);

@@ -10,7 +10,6 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -31,7 +30,7 @@ protected:
         EngineFixture::SetUp();
         if (!PrivateBus::isAvailable())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        qDBusRegisterMetaType<VariantMapList>();
+        registerWireTypes();
         addJob(u"Backup"_s, 15, 0);
         addJob(u"Early one"_s, 14, 30);
         store.writeString(u"Manual"_s, u"sJobName"_s, u"Manual"_s);
@@ -86,6 +85,16 @@ protected:
         return list;
     }
 
+    JobInfoList jobs()
+    {
+        const QDBusMessage reply = call(u"ListJobs"_s);
+        JobInfoList list;
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        if (!reply.arguments().isEmpty())
+            reply.arguments().first().value<QDBusArgument>() >> list;
+        return list;
+    }
+
     QVariant property(const QString &name)
     {
         QDBusMessage message = QDBusMessage::createMethodCall(server->serviceName(),
@@ -105,20 +114,23 @@ protected:
 
 TEST_F(SchedulerBusTest, ListsTheJobsAndTheirNextStartsAsTheListShowsThem)
 {
-    const VariantMapList jobs = maps(call(u"ListJobs"_s));
-    ASSERT_EQ(jobs.size(), 3);
-    const QVariantMap &backup = jobs[0];
-    EXPECT_EQ(backup.value(u"name"_s).toString(), u"Backup"_s);
-    EXPECT_EQ(backup.value(u"status"_s).toString(), u"waiting"_s);
-    EXPECT_EQ(backup.value(u"schedule"_s).toString(), u"every day at 3:00:00pm"_s);
-    EXPECT_EQ(WireTime::parse(backup.value(u"next_start"_s).toString()),
-        QDateTime(QDate(2026, 12, 10), QTime(15, 0)));
-    EXPECT_EQ(backup.value(u"last_result"_s).toString(), QString());
-    const QVariantMap &manual = jobs[2];
-    EXPECT_EQ(manual.value(u"status"_s).toString(), u"demand"_s);
-    EXPECT_TRUE(manual.value(u"on_demand"_s).toBool());
-    EXPECT_TRUE(manual.value(u"secure"_s).toBool());
-    EXPECT_EQ(manual.value(u"next_start"_s).toString(), QString());
+    const JobInfoList list = jobs();
+    ASSERT_EQ(list.size(), 3);
+    const JobInfo &backup = list[0];
+    EXPECT_EQ(backup.key, u"Backup"_s);
+    EXPECT_EQ(backup.name, u"Backup"_s);
+    EXPECT_EQ(backup.status, u"waiting"_s);
+    EXPECT_EQ(backup.schedule, u"every day at 3:00:00pm"_s);
+    EXPECT_EQ(backup.nextStart, QDateTime(QDate(2026, 12, 10), QTime(15, 0)));
+    EXPECT_EQ(backup.lastResult, QString());
+    EXPECT_EQ(backup.lastRun, 0);
+    EXPECT_EQ(backup.lastExitCode, -1);
+    EXPECT_FALSE(backup.held || backup.secure || backup.onDemand);
+    const JobInfo &manual = list[2];
+    EXPECT_EQ(manual.status, u"demand"_s);
+    EXPECT_TRUE(manual.onDemand);
+    EXPECT_TRUE(manual.secure);
+    EXPECT_FALSE(manual.nextStart.isValid());
 
     // Across jobs, in time order; the on-demand job has none.
     const VariantMapList starts = maps(call(u"NextStarts"_s, {3}));
@@ -158,12 +170,12 @@ TEST_F(SchedulerBusTest, RunJobStartsTheJobAsTheRunNowButtonDoesWhateverTheLette
     engine->tick();
     ASSERT_NE(launcher.last(), nullptr);
     EXPECT_EQ(launcher.last()->request.arguments, QStringList{u"/bin/true"_s});
-    EXPECT_EQ(maps(call(u"ListJobs"_s))[2].value(u"status"_s).toString(), u"active"_s);
+    EXPECT_EQ(jobs()[2].status, u"active"_s);
     launcher.finishLast(3);
     clock.advanceMs(250);
     engine->tick();
     EXPECT_EQ(events, (QStringList{u"started Manual run now"_s, u"ended Manual failed 3"_s}));
-    EXPECT_EQ(maps(call(u"ListJobs"_s))[2].value(u"last_result"_s).toString(), u"failed"_s);
+    EXPECT_EQ(jobs()[2].lastResult, u"failed"_s);
 }
 
 TEST_F(SchedulerBusTest, HoldAndReleaseChangeTheStoreAndTheQueueAtOnceAndSaySo)
@@ -174,10 +186,10 @@ TEST_F(SchedulerBusTest, HoldAndReleaseChangeTheStoreAndTheQueueAtOnceAndSaySo)
     EXPECT_TRUE(store.readBoolean(u"Backup"_s, u"bHold"_s));
     EXPECT_TRUE(engine->queue()[engine->queue().findKey(u"Backup"_s)].hold);
     EXPECT_EQ(changed, 1);
-    QVariantMap backup = maps(call(u"ListJobs"_s))[0];
-    EXPECT_TRUE(backup.value(u"held"_s).toBool());
-    EXPECT_EQ(backup.value(u"status"_s).toString(), u"hold"_s);
-    EXPECT_EQ(backup.value(u"next_start"_s).toString(), QString());
+    JobInfo backup = jobs()[0];
+    EXPECT_TRUE(backup.held);
+    EXPECT_EQ(backup.status, u"hold"_s);
+    EXPECT_FALSE(backup.nextStart.isValid());
     // The time passes while held: nothing starts.
     runUntil(QDateTime(QDate(2026, 12, 10), QTime(15, 1, 1)));
     EXPECT_TRUE(std::none_of(launcher.processes().cbegin(), launcher.processes().cend(),
@@ -188,9 +200,9 @@ TEST_F(SchedulerBusTest, HoldAndReleaseChangeTheStoreAndTheQueueAtOnceAndSaySo)
     ASSERT_EQ(call(u"Release"_s, {u"Backup"_s}).type(), QDBusMessage::ReplyMessage);
     EXPECT_FALSE(store.readBoolean(u"Backup"_s, u"bHold"_s, true));
     EXPECT_FALSE(engine->queue()[engine->queue().findKey(u"Backup"_s)].hold);
-    backup = maps(call(u"ListJobs"_s))[0];
-    EXPECT_EQ(backup.value(u"status"_s).toString(), u"waiting"_s);
-    EXPECT_EQ(WireTime::parse(backup.value(u"next_start"_s).toString()), QDateTime(QDate(2026, 12, 11), QTime(15, 0)));
+    backup = jobs()[0];
+    EXPECT_EQ(backup.status, u"waiting"_s);
+    EXPECT_EQ(backup.nextStart, QDateTime(QDate(2026, 12, 11), QTime(15, 0)));
 }
 
 TEST_F(SchedulerBusTest, RequestsForAJobThatDoesNotExistAreErrorsThatNameIt)
@@ -206,6 +218,25 @@ TEST_F(SchedulerBusTest, RequestsForAJobThatDoesNotExistAreErrorsThatNameIt)
     EXPECT_FALSE(Registry().keyExists(JobStore::storeKey + u"\\Nothing here"_s));
 }
 
+TEST_F(SchedulerBusTest, RunJobIsRefusedWhileTodaysQueueIsFull)
+{
+    // Two jobs are queued already; these fill the rest of the table.
+    for (int i = 2; i < TimerQueue::capacity; ++i) {
+        const QString name = u"Filler "_s + QString::number(i);
+        ASSERT_TRUE(store.replaceJob(name, {{u"sJobName"_s, name}, {u"iFrequency"_s, u"1"_s},
+            {u"iHour"_s, u"23"_s}, {u"sProgram"_s, u"/bin/true"_s}}));
+    }
+    engine->refreshJobList();
+    ASSERT_TRUE(engine->queue().isFull());
+    const QDBusMessage reply = call(u"RunJob"_s, {u"Manual"_s});
+    EXPECT_EQ(reply.errorName(), u"org.halvorn.Scheduler1.Error.Refused"_s);
+    EXPECT_EQ(reply.errorMessage(), u"the scheduler refused to start \"Manual\": today's queue is full"_s);
+    EXPECT_EQ(wakes, 0);
+    clock.advanceMs(250);
+    engine->tick();
+    EXPECT_EQ(launcher.last(), nullptr);
+}
+
 TEST_F(SchedulerBusTest, ReloadAsksTheProgramToReadItsSettingsAndJobsAgain)
 {
     ASSERT_EQ(call(u"Reload"_s).type(), QDBusMessage::ReplyMessage);
@@ -219,7 +250,17 @@ TEST_F(SchedulerBusTest, ARefreshOfTheJobListIsSignalled)
     addJob(u"New"_s, 16, 0);
     engine->refreshJobList();
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(maps(call(u"ListJobs"_s)).size(), 4);
+    EXPECT_EQ(jobs().size(), 4);
+
+    // What the list tells is read again after any write, this store's own or another
+    // program's, before the engine has looked.
+    store.writeBoolean(u"New"_s, u"bSecureJob"_s, true);
+    EXPECT_TRUE(jobs()[3].secure);
+    Registry other;
+    JobStore elsewhere(other);
+    ASSERT_TRUE(elsewhere.writeString(u"New"_s, u"sJobName"_s, u"Renamed"_s));
+    EXPECT_EQ(jobs()[3].name, u"Renamed"_s);
+    EXPECT_EQ(call(u"RunJob"_s, {u"renamed"_s}).type(), QDBusMessage::ReplyMessage);
 }
 
 TEST_F(SchedulerBusTest, HistoryListsTheRunsAndListJobsTheirLastResult)
@@ -249,11 +290,11 @@ TEST_F(SchedulerBusTest, HistoryListsTheRunsAndListJobsTheirLastResult)
     EXPECT_EQ(runs[0].value(u"id"_s).toLongLong(), announced);
     EXPECT_EQ(maps(call(u"History"_s, {QString(), 0})).size(), 1);
 
-    const QVariantMap manual = maps(call(u"ListJobs"_s))[2];
-    EXPECT_EQ(manual.value(u"last_run"_s).toLongLong(), announced);
-    EXPECT_EQ(manual.value(u"last_result"_s).toString(), u"succeeded"_s);
-    EXPECT_EQ(manual.value(u"last_exit_code"_s).toInt(), 0);
-    EXPECT_EQ(WireTime::parse(manual.value(u"last_start"_s).toString()), QDateTime(QDate(2026, 12, 10), QTime(14, 5, 9, 250)).addMSecs(-250));
+    const JobInfo manual = jobs()[2];
+    EXPECT_EQ(manual.lastRun, announced);
+    EXPECT_EQ(manual.lastResult, u"succeeded"_s);
+    EXPECT_EQ(manual.lastExitCode, 0);
+    EXPECT_EQ(manual.lastStart, QDateTime(QDate(2026, 12, 10), QTime(14, 5, 9, 250)).addMSecs(-250));
 
     EXPECT_EQ(call(u"History"_s, {u"Nothing here"_s, 0}).errorName(), u"org.halvorn.Scheduler1.Error.NoSuchJob"_s);
     EXPECT_EQ(call(u"Output"_s, {qlonglong(announced + 100)}).errorName(), u"org.halvorn.Scheduler1.Error.NoSuchRun"_s);

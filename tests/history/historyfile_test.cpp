@@ -138,6 +138,32 @@ TEST_F(HistoryFileTest, RowsLeftRunningAreCompletedForTheirRegistryOnly)
     EXPECT_EQ(file.run(3)->result, RunResult::Succeeded);
 }
 
+TEST_F(HistoryFileTest, TheNewestRunOfEachJobWhateverTheCaseOfItsKeyAndAReaderSeesWrites)
+{
+    HistoryFile writer(path, HistoryFile::Access::Write);
+    HistoryFile reader(path, HistoryFile::Access::Read);
+    ASSERT_TRUE(reader.isUsable()) << reader.problem().toStdString();
+    EXPECT_TRUE(reader.lastRuns().isEmpty());
+    const qint64 before = reader.dataVersion();
+    // Runs of four jobs interleaved; "backup" and "BACKUP" are one job. Two runs of "C"
+    // share their start: the later row wins.
+    const QList<std::pair<QString, int>> runs = {{u"Backup"_s, 0}, {u"A"_s, 5}, {u"C"_s, 30},
+        {u"BACKUP"_s, 20}, {u"A"_s, 1}, {u"Zed"_s, 2}, {u"C"_s, 30}, {u"backup"_s, 10}};
+    qint64 id = 0;
+    for (const auto &[job, minute] : runs)
+        ASSERT_TRUE(writer.insert(started(++id, job, noon.addSecs(60 * minute)), registry));
+    EXPECT_NE(reader.dataVersion(), before);
+
+    QList<RunRecord> newest = reader.lastRuns();
+    std::sort(newest.begin(), newest.end(), [](const RunRecord &a, const RunRecord &b) { return a.id < b.id; });
+    QList<qint64> ids;
+    for (const RunRecord &run : newest)
+        ids.append(run.id);
+    EXPECT_EQ(ids, (QList<qint64>{2, 4, 6, 7}));
+    EXPECT_EQ(newest[1].jobKey, u"BACKUP"_s);
+    EXPECT_EQ(newest[1].start, noon.addSecs(20 * 60));
+}
+
 TEST_F(HistoryFileTest, ADamagedOrUnwritableFileIsNotUsedAndLeftAsItIs)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -7,7 +7,6 @@
 #include "control/jobinfo.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMetaType>
 #include <QDBusReply>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +19,7 @@ constexpr int callTimeoutMs = 15000;
 BusClient::BusClient(const QString &registryPath)
     : m_connection(QDBusConnection::sessionBus()), m_service(BusAddress::serviceFor(registryPath))
 {
-    qDBusRegisterMetaType<VariantMapList>();
+    registerWireTypes();
 }
 
 bool BusClient::isRunning()

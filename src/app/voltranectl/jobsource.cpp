@@ -50,8 +50,8 @@ std::optional<Jobs> jobs(Context &context, int *status)
             *status = replyFailure(context, reply);
             return std::nullopt;
         }
-        for (const QVariantMap &map : maps(reply))
-            result.jobs.append(JobInfo::fromMap(map));
+        if (!reply.arguments().isEmpty())
+            reply.arguments().first().value<QDBusArgument>() >> result.jobs;
         return result;
     }
     result.fromFiles = true;
