@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Halvorn developers
 
-// The run history: the purge of 100,000 runs with their output files, and the capture of a
-// program writing 1 GiB as fast as it can (against the same program writing to /dev/null).
+// The run history: the purge of 100,000 runs with their output files, the newest run of each
+// of 1,000 jobs among 100,000 runs (what a list of the jobs asks after each run), and the
+// capture of a program writing 1 GiB as fast as it can (against the same program writing to
+// /dev/null).
 
 #include "history/historyfile.h"
 #include "history/outputcapture.h"
@@ -64,6 +66,32 @@ void BM_Purge100000Runs(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Purge100000Runs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_LastRunsOf1000JobsIn100000Runs(benchmark::State &state)
+{
+    TempProfile profile;
+    const QString path = profile.path(u"state/halvorn/history.db"_s);
+    {
+        HistoryFile file(path, HistoryFile::Access::Write);
+        for (qint64 id = 1; id <= 100'000; ++id) {
+            RunRecord r;
+            r.id = id;
+            r.jobKey = u"Job "_s + QString::number(id % 1000);
+            r.jobName = r.jobKey;
+            r.start = now.addDays(-60).addSecs(id);
+            r.end = r.start.addSecs(5);
+            r.result = RunResult::Succeeded;
+            file.insert(r, u"registry"_s);
+        }
+    }
+    HistoryFile reader(path, HistoryFile::Access::Read);
+    for (auto _ : state) {
+        const QList<RunRecord> runs = reader.lastRuns();
+        if (runs.size() != 1000)
+            state.SkipWithError("not one run per job");
+    }
+}
+BENCHMARK(BM_LastRunsOf1000JobsIn100000Runs)->Unit(benchmark::kMillisecond);
 
 double cpuSeconds()
 {
