@@ -31,6 +31,10 @@ QString historyUnreadable(const QString &path, const QString &why)
 {
     return u"the run history "_s + path + u" cannot be read: "_s + why;
 }
+QString registryUnreadable(const QString &path, const QString &why)
+{
+    return u"the registry file "_s + path + u" cannot be read: "_s + why;
+}
 QString noSuchRun(qint64 run) { return u"no run has the id "_s + QString::number(run); }
 QString noOutput(qint64 run) { return u"run "_s + QString::number(run) + u" kept no output"_s; }
 

@@ -153,7 +153,21 @@ TEST(Voltranectl, WithoutASchedulerReadsTheFilesAndRefusesToSteer)
     const Result empty = ctl({u"--registry"_s, missing, u"list"_s});
     EXPECT_EQ(empty.status, 0);
     EXPECT_TRUE(empty.out.contains(u"0 jobs listed."_s)) << empty.out.toStdString();
+    EXPECT_TRUE(empty.out.contains(u"the registry file "_s + missing + u" does not exist"_s)) << empty.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // One that cannot be read is a failure, not a registry without jobs.
+    const QString damaged = profile.path(u"damaged.db"_s);
+    writeFile(damaged, QByteArray(4096, 'x'));
+    for (const QString &command : {u"list"_s, u"next"_s, u"history"_s}) {
+        const Result unreadable = ctl({u"--registry"_s, damaged, command});
+        EXPECT_EQ(unreadable.status, 1) << command.toStdString();
+        EXPECT_TRUE(unreadable.out.isEmpty()) << unreadable.out.toStdString();
+        EXPECT_TRUE(unreadable.err.contains(u"voltranectl: the registry file "_s + damaged + u" cannot be read: "_s))
+            << unreadable.err.toStdString();
+    }
+    EXPECT_EQ(ctl({u"--json"_s, u"--registry"_s, damaged, u"list"_s}).json().value(u"error"_s).toString(),
+        u"RegistryUnreadable"_s);
 }
 
 TEST(Voltranectl, AsksAndSteersARunningVoltraned)

@@ -33,8 +33,10 @@ public:
     // The registry's scheduler on the session bus; connected on first use.
     BusClient &bus();
     // The jobs from the files, as the scheduler would see them; null when there is no
-    // registry file (an empty list, not a failure).
+    // registry file (an empty list, not a failure) or when it cannot be read.
     SchedulerView *files();
+    // Why the registry file could not be read; empty when it could, or does not exist.
+    QString filesProblem();
     // The run history the registry's settings name; empty without a registry file.
     QString historyPath();
 

@@ -24,13 +24,15 @@ BusClient &Context::bus()
 
 SchedulerView *Context::files()
 {
-    if (!m_files) {
+    if (!m_files)
         m_files = std::make_unique<FileScheduler>(m_registryPath);
-        if (!m_files->problem().isEmpty())
-            std::fprintf(stderr, "voltranectl: the registry file %s cannot be read: %s\n",
-                m_registryPath.toLocal8Bit().constData(), m_files->problem().toLocal8Bit().constData());
-    }
     return m_files->view();
+}
+
+QString Context::filesProblem()
+{
+    files();
+    return m_files->problem();
 }
 
 QString Context::historyPath()

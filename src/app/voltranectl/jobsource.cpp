@@ -27,6 +27,19 @@ VariantMapList maps(const QDBusMessage &reply)
     return list;
 }
 
+// The jobs from the files; nothing, with the failure said, when the registry file exists
+// but cannot be read: an empty list would pass for a registry without jobs.
+std::optional<SchedulerView *> filesView(Context &context, int *status)
+{
+    SchedulerView *view = context.files();
+    if (const QString problem = context.filesProblem(); !problem.isEmpty()) {
+        *status = context.fail(Failed, u"RegistryUnreadable"_s,
+            ControlText::registryUnreadable(context.registryPath(), problem));
+        return std::nullopt;
+    }
+    return view;
+}
+
 } // namespace
 
 int replyFailure(Context &context, const QDBusMessage &reply)
@@ -55,8 +68,11 @@ std::optional<Jobs> jobs(Context &context, int *status)
         return result;
     }
     result.fromFiles = true;
-    if (SchedulerView *view = context.files())
-        result.jobs = view->jobs();
+    const auto view = filesView(context, status);
+    if (!view)
+        return std::nullopt;
+    if (*view)
+        result.jobs = (*view)->jobs();
     return result;
 }
 
@@ -74,8 +90,11 @@ std::optional<Starts> nextStarts(Context &context, int count, int *status)
         return result;
     }
     result.fromFiles = true;
-    if (SchedulerView *view = context.files())
-        result.starts = view->nextStarts(count);
+    const auto view = filesView(context, status);
+    if (!view)
+        return std::nullopt;
+    if (*view)
+        result.starts = (*view)->nextStarts(count);
     return result;
 }
 
@@ -111,7 +130,10 @@ std::optional<Runs> history(Context &context, const QString &job, int limit, int
         return result;
     }
     result.fromFiles = true;
-    SchedulerView *view = context.files();
+    const auto files = filesView(context, status);
+    if (!files)
+        return std::nullopt;
+    SchedulerView *view = *files;
     std::optional<QString> key;
     if (!job.isEmpty() && (!view || !(key = view->keyOf(job)))) {
         // A removed job keeps its runs under its old key, which is its name.
@@ -150,7 +172,8 @@ std::optional<QByteArray> output(Context &context, qint64 run, int *status)
         }
         return reply.arguments().value(0).toByteArray();
     }
-    context.files();
+    if (!filesView(context, status))
+        return std::nullopt;
     const QString path = context.historyPath();
     HistoryFile file(path, HistoryFile::Access::Read);
     const auto record = file.isUsable() ? file.run(run) : std::nullopt;
@@ -168,8 +191,12 @@ std::optional<QByteArray> output(Context &context, qint64 run, int *status)
 
 QString sourceName(bool fromFiles) { return fromFiles ? u"files"_s : u"scheduler"_s; }
 
-QString filesNote()
+QString filesNote(const QString &registryPath)
 {
+    // A mistyped --registry must not pass for a registry without jobs.
+    if (!QFileInfo::exists(registryPath))
+        return u"No scheduler runs for this registry, and the registry file "_s + registryPath
+            + u" does not exist.\n"_s;
     return u"No scheduler runs for this registry: next starts computed from the files.\n"_s;
 }
 

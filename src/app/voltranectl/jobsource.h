@@ -44,7 +44,7 @@ std::optional<QByteArray> output(Context &context, qint64 run, int *status);
 // "scheduler" or "files", for the JSON documents.
 QString sourceName(bool fromFiles);
 // The human output's note when the files were read.
-QString filesNote();
+QString filesNote(const QString &registryPath);
 
 // A map of the wire as JSON: an empty time is null.
 QJsonObject toJson(const QVariantMap &map);

@@ -78,7 +78,7 @@ int Commands::list(Context &context, const QStringList &arguments)
         text += u"; "_s + QString::number(hidden) + u" on demand or held (--all shows them)"_s;
     text += u".\n"_s;
     if (source->fromFiles)
-        text += JobSource::filesNote();
+        text += JobSource::filesNote(context.registryPath());
     context.print(text);
     return Done;
 }

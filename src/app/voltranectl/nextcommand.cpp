@@ -38,7 +38,7 @@ int Commands::next(Context &context, const QStringList &arguments)
         rows.append({TimeText::when(start.at), TimeText::relative(start.at, now), start.name});
     QString text = source->starts.isEmpty() ? u"No job starts by its schedule.\n"_s : TimeText::table(rows);
     if (source->fromFiles)
-        text += JobSource::filesNote();
+        text += JobSource::filesNote(context.registryPath());
     context.print(text);
     return Done;
 }
