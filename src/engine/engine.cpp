@@ -118,6 +118,14 @@ bool Engine::runNowByUser(const QString &key)
     return true;
 }
 
+void Engine::registryFileChanged()
+{
+    if (m_registryGoneTold || m_context.store.isAtItsPath())
+        return;
+    m_registryGoneTold = true;
+    m_context.log.logMessage(EngineText::registryFileGone(m_context.store.registryPath()), LogLevel::Failure);
+}
+
 void Engine::holdByUser(const QString &key, bool hold)
 {
     JobStore &store = m_context.store;

@@ -122,6 +122,10 @@ public:
     // and the row's Status and Next Run cells handed to the host.
     void holdByUser(const QString &key, bool hold);
 
+    // The registry file's folder or file changed on disk: a file removed or replaced under
+    // the running scheduler is said once, as a failure.
+    void registryFileChanged();
+
     // Told of every run and job list change; not owned, may be null.
     void setRunListener(RunListener *listener) { m_context.listener = listener; }
 
@@ -244,4 +248,5 @@ private:
     CatchUp m_catchUp{m_context, m_builder, m_loop};
     // Either may go first.
     QPointer<SleepWatcher> m_sleepWatcher;
+    bool m_registryGoneTold = false;
 };

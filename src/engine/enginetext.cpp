@@ -169,6 +169,13 @@ QString queueFullOnRequest(const QString &job)
 
 QString invokedJob(const QString &job, const QString &other) { return u"Job: "_s + job + u" invoked job: "_s + other + u" ok."_s; }
 QString userInvoked(const QString &job) { return u"User manually invoked job: "_s + job + u" ok."_s; }
+QString registryFileGone(const QString &path)
+{
+    return u"The registry file "_s + path
+        + u" was removed or replaced while the scheduler ran. The scheduler goes on with the jobs "
+          "and settings it had opened; what it records from now on is lost when it ends, and "
+          "the file now at that path is not read. Restart the scheduler."_s;
+}
 QString userFailedToInvoke(const QString &job) { return u" User failed to invoke job: "_s + job; }
 QString failedToInvokeJob(const QString &job, const QString &other) { return u"Job: "_s + job + u" failed to invoke job: "_s + other; }
 QString kickedOffProgram(const QString &job, const QString &command) { return u"Job: "_s + job + u" kicked off program: "_s + command + u" ok."_s; }

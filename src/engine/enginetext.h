@@ -82,6 +82,8 @@ QString queueFullOnRequest(const QString &job);
 // The run-now button, and the same request from another program.
 QString userInvoked(const QString &job);
 QString userFailedToInvoke(const QString &job);
+// The registry file removed or replaced under the running scheduler.
+QString registryFileGone(const QString &path);
 
 // Post-run actions.
 QString invokedJob(const QString &job, const QString &other);

@@ -20,7 +20,10 @@ EngineTimer::EngineTimer(Engine &engine, PosixProcessLauncher &launcher, const Q
 {
     m_launcher.setStartObserver([this](int pid) { m_ends.watch(pid); });
     QObject::connect(&m_ends, &ProcessEndWatcher::processEnded, [this] { m_ticks.wakeNow(); });
-    QObject::connect(&m_registry, &RegistryWatcher::changed, [this] { m_ticks.wakeNow(); });
+    QObject::connect(&m_registry, &RegistryWatcher::changed, [this] {
+        m_engine.registryFileChanged();
+        m_ticks.wakeNow();
+    });
     QObject::connect(&m_clockJumps, &ClockJumpWatcher::clockSet, [this] {
         m_sleep.check();
         m_ticks.wakeNow();

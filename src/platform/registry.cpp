@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -243,6 +244,10 @@ bool Registry::open(Role role)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, m_busyTimeout);
+    if (struct stat opened{}; ::stat(QFile::encodeName(m_path).constData(), &opened) == 0) {
+        m_device = quint64(opened.st_dev);
+        m_inode = quint64(opened.st_ino);
+    }
     if (role == Role::ShortLived) {
         // A connection that closes last would otherwise checkpoint on close.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -804,6 +809,16 @@ qint64 Registry::dataVersion()
 qint64 Registry::ownChanges() const
 {
     return m_db ? sqlite3_total_changes64(m_db) : 0;
+}
+
+bool Registry::isAtItsPath() const
+{
+    if (!m_db)
+        return true;
+    struct stat now{};
+    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0)
+        return false;
+    return quint64(now.st_dev) == m_device && quint64(now.st_ino) == m_inode;
 }
 
 Registry::Transaction::Transaction(Registry &registry) : m_registry(registry)

@@ -108,6 +108,10 @@ public:
     // The rows this connection has changed since it was opened: with dataVersion(), tells
     // whether anyone at all has written since an earlier look.
     qint64 ownChanges() const;
+    // False once the path names another file than the one open, or none (removed, or
+    // replaced by a rename, while this connection ran): what is read and written here is
+    // then seen by no other program, and gone when the connection closes.
+    bool isAtItsPath() const;
 
     // Several changes as one: either all of them reach the file or none does, also when
     // the process is killed at any instant. Nested transactions join the outer one.
@@ -158,4 +162,7 @@ private:
     Role m_role;
     bool m_readOnly = false;
     bool m_outerFailed = false;
+    // The file that was opened, by device and inode.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
 };

@@ -84,6 +84,8 @@ public:
 
     // The registry file the jobs are kept in.
     QString registryPath() const { return m_registry.path(); }
+    // False once that path names another file than the one open, or none.
+    bool isAtItsPath() const { return m_registry.isAtItsPath(); }
 
     // Changes whenever another connection has written the store since the last call.
     qint64 changeCounter() { return m_registry.dataVersion(); }

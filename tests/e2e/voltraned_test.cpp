@@ -30,6 +30,39 @@ void writeStartupJob(JobStore &store, const QString &job, const QString &script)
     store.writeString(job, u"sCommand Line"_s, u"-c '"_s + script + u'\'');
 }
 
+// The registry file removed under a running scheduler is said at once, as a failure: the
+// scheduler's jobs and records are no longer in any file another program can read.
+TEST(Voltraned, SaysWhenItsRegistryFileIsRemovedWhileItRuns)
+{
+    TempProfile profile;
+    {
+        Registry registry;
+        JobStore store(registry);
+        writeStartupJob(store, u"Quick"_s, u"true"_s);
+    }
+    QProcess daemon;
+    daemon.start(QStringLiteral(VOLTRANED), {});
+    ASSERT_TRUE(daemon.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(waitFor([&] {
+        daemon.waitForReadyRead(50);
+        out += daemon.readAllStandardOutput();
+        return out.contains("Halvorn startup procedure");
+    })) << out.constData();
+    ASSERT_EQ(::unlink(QFile::encodeName(profile.registryPath()).constData()), 0);
+    const QByteArray said = "The registry file " + QFile::encodeName(profile.registryPath())
+        + " was removed or replaced while the scheduler ran.";
+    EXPECT_TRUE(waitFor([&] {
+        daemon.waitForReadyRead(50);
+        out += daemon.readAllStandardOutput();
+        return out.contains(said);
+    })) << out.constData();
+    ::kill(pid_t(daemon.processId()), SIGTERM);
+    ASSERT_TRUE(daemon.waitForFinished(10000));
+    out += daemon.readAllStandardOutput();
+    EXPECT_EQ(out.count(said), 1) << out.constData();
+}
+
 TEST(Voltraned, RunsAJobRecordsItAndLeavesARunningProgramRunning)
 {
     TempProfile profile;

@@ -2,6 +2,7 @@
 // Copyright (c) 2026 The Halvorn developers
 
 #include "platform/registry.h"
+#include "support/files.h"
 #include "support/tempprofile.h"
 #include "support/writelock.h"
 
@@ -54,6 +55,28 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling)
     // Non-ASCII names fold too.
     registry.writeValue(jobs + u"\\Übung"_s, u"sJobName"_s, u"Übung"_s);
     EXPECT_TRUE(registry.keyExists(jobs + u"\\üBUNG"_s));
+}
+
+// A file removed, or replaced by a rename, under an open connection is no longer the file
+// other programs read: the scheduler must be able to tell.
+TEST_F(RegistryTest, KnowsWhenItsPathNamesAnotherFileOrNone)
+{
+    ASSERT_TRUE(registry.writeValue(u"Software\\A"_s, u"v"_s, u"1"_s));
+    EXPECT_TRUE(registry.isAtItsPath());
+    // Replaced by a rename (as a restored copy would be).
+    writeFile(profile.path(u"copy.db"_s), "not opened by anyone");
+    ASSERT_EQ(::rename(QFile::encodeName(profile.path(u"copy.db"_s)).constData(),
+                  QFile::encodeName(registry.path()).constData()), 0);
+    EXPECT_FALSE(registry.isAtItsPath());
+    // What the connection holds is still readable to it.
+    EXPECT_EQ(registry.readValue(u"Software\\A"_s, u"v"_s), u"1"_s);
+
+    // Removed.
+    Registry second(Registry::Role::ShortLived, profile.path(u"second.db"_s));
+    ASSERT_TRUE(second.isUsable());
+    EXPECT_TRUE(second.isAtItsPath());
+    ASSERT_EQ(::unlink(QFile::encodeName(second.path()).constData()), 0);
+    EXPECT_FALSE(second.isAtItsPath());
 }
 
 TEST_F(RegistryTest, SubKeysListInCaseInsensitiveOrderValuesInFirstWrittenOrder)
