@@ -136,6 +136,10 @@ void JobFileCheck::check(const QByteArray &data)
     } else {
         readJobList(lines);
     }
+    // In the file's order, as one goes through them in an editor; a job's own problems
+    // keep the order they were found in.
+    std::stable_sort(m_problems.begin(), m_problems.end(),
+        [](const Problem &a, const Problem &b) { return a.line < b.line; });
 }
 
 void JobFileCheck::readJobList(const QStringList &lines)

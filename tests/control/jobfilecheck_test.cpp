@@ -87,4 +87,16 @@ TEST(JobFileCheck, AFileAsTheProgramSavesItHasNoProblem)
     EXPECT_EQ(check.format(), JobFileCheck::Format::JobList);
 }
 
+// A job's problems are found when its section is read whole, after a later section may
+// have said something: they are told in the file's order all the same.
+TEST(JobFileCheck, ProblemsComeInTheFilesLineOrder)
+{
+    JobFileCheck check(now);
+    check.check(header + "\n[Job one]\nsJobName=Job one\niFrequency=9\niHour=25\n[Job one]\niMin=1\n");
+    QList<int> lines;
+    for (const JobFileCheck::Problem &p : check.problems())
+        lines.append(p.line);
+    EXPECT_EQ(lines, (QList<int>{7, 8, 9})) << check.problems().first().message.toStdString();
+}
+
 } // namespace
