@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -204,10 +203,10 @@ QByteArray SchedulerBus::Output(qlonglong run)
         fail(u"NoSuchRun"_s, ControlText::noSuchRun(run));
         return {};
     }
-    QFile output(HistoryFile::outputFile(path, run));
-    if (record->outputBytes < 0 || !output.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> output = HistoryFile::readOutput(path, *record);
+    if (!output) {
         fail(u"NoOutput"_s, ControlText::noOutput(run));
         return {};
     }
-    return output.readAll();
+    return *output;
 }

@@ -165,6 +165,16 @@ QString HistoryFile::outputFile(const QString &historyPath, qint64 run)
     return outputFolder(historyPath) + u'/' + QString::number(run) + u".txt"_s;
 }
 
+std::optional<QByteArray> HistoryFile::readOutput(const QString &historyPath, const RunRecord &run)
+{
+    if (run.outputBytes < 0 && run.result != RunResult::Running)
+        return std::nullopt;
+    QFile file(outputFile(historyPath, run.id));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
 bool HistoryFile::open(Access access)
 {
     const QFileInfo info(m_path);

@@ -5,6 +5,7 @@
 
 #include "history/runrecord.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     // The folder of the runs' output files, beside the history file.
     static QString outputFolder(const QString &historyPath);
     static QString outputFile(const QString &historyPath, qint64 run);
+    // The bytes the run's program wrote: all of them once it ended, so far while it runs
+    // (the file grows as the program writes); none when nothing was captured.
+    static std::optional<QByteArray> readOutput(const QString &historyPath, const RunRecord &run);
 
     QString path() const { return m_path; }
     bool isUsable() const { return m_db != nullptr && m_problem.isEmpty(); }

@@ -164,6 +164,23 @@ TEST_F(HistoryFileTest, TheNewestRunOfEachJobWhateverTheCaseOfItsKeyAndAReaderSe
     EXPECT_EQ(newest[1].start, noon.addSecs(20 * 60));
 }
 
+// A running program's output file grows as it writes: what is there so far is its output.
+TEST_F(HistoryFileTest, ARunsOutputIsReadWhileItRunsAndOnlyWhenCaptured)
+{
+    RunRecord run = started(7, u"Slow"_s, noon);
+    ASSERT_TRUE(QDir().mkpath(HistoryFile::outputFolder(path)));
+    EXPECT_EQ(HistoryFile::readOutput(path, run), std::nullopt); // running, nothing written yet
+    writeFile(HistoryFile::outputFile(path, 7), "tick 1\n");
+    EXPECT_EQ(HistoryFile::readOutput(path, run), QByteArray("tick 1\n"));
+    run.result = RunResult::Succeeded;
+    EXPECT_EQ(HistoryFile::readOutput(path, run), std::nullopt); // ended, and said nothing was kept
+    run.outputBytes = 7;
+    EXPECT_EQ(HistoryFile::readOutput(path, run), QByteArray("tick 1\n"));
+    run.outputBytes = 0;
+    writeFile(HistoryFile::outputFile(path, 7), QByteArray());
+    EXPECT_EQ(HistoryFile::readOutput(path, run), QByteArray());
+}
+
 TEST_F(HistoryFileTest, ADamagedOrUnwritableFileIsNotUsedAndLeftAsItIs)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

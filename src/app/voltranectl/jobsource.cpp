@@ -10,7 +10,6 @@
 #include "history/historyfile.h"
 
 #include <QDBusArgument>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -181,12 +180,10 @@ std::optional<QByteArray> output(Context &context, qint64 run, int *status)
         *status = context.fail(Failed, u"NoSuchRun"_s, ControlText::noSuchRun(run));
         return std::nullopt;
     }
-    QFile data(HistoryFile::outputFile(path, run));
-    if (record->outputBytes < 0 || !data.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> data = HistoryFile::readOutput(path, *record);
+    if (!data)
         *status = context.fail(Failed, u"NoOutput"_s, ControlText::noOutput(run));
-        return std::nullopt;
-    }
-    return data.readAll();
+    return data;
 }
 
 QString sourceName(bool fromFiles) { return fromFiles ? u"files"_s : u"scheduler"_s; }
