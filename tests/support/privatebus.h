@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 // A session bus of the test's own: a dbus-daemon started on a socket in a temporary
 // folder, named by DBUS_SESSION_BUS_ADDRESS for the programs the test starts (set after
 // any TempProfile), stopped with the test. `connection()` is a connection of the test
@@ -38,6 +42,8 @@ public:
               "<allow own=\"*\"/></policy></busconfig>\n");
         file.close();
         m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+        // A test that crashes takes its bus with it rather than leave a daemon behind.
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start(QStringLiteral("dbus-daemon"),
             {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"),
                 QStringLiteral("--nofork")});
