@@ -30,30 +30,37 @@ namespace {
 
 const QDateTime now(QDate(2026, 12, 10), QTime(3, 0));
 
+// `runs` ended runs of `jobs` jobs, 60 days old, one a second; each with an output file of
+// twenty bytes when `withOutput`.
+void fillHistory(const QString &path, qint64 runs, int jobs, bool withOutput)
+{
+    HistoryFile file(path, HistoryFile::Access::Write);
+    QDir().mkpath(HistoryFile::outputFolder(path));
+    for (qint64 id = 1; id <= runs; ++id) {
+        RunRecord r;
+        r.id = id;
+        r.jobKey = u"Job "_s + QString::number(id % jobs);
+        r.jobName = r.jobKey;
+        r.start = now.addDays(-60).addSecs(id);
+        r.end = r.start.addSecs(5);
+        r.result = RunResult::Succeeded;
+        r.outputBytes = withOutput ? 20 : -1;
+        file.insert(r, u"registry"_s);
+        if (!withOutput)
+            continue;
+        QFile out(HistoryFile::outputFile(path, id));
+        out.open(QIODevice::WriteOnly);
+        out.write("twenty bytes output\n");
+    }
+}
+
 void BM_Purge100000Runs(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         TempProfile profile;
         const QString path = profile.path(u"state/halvorn/history.db"_s);
-        {
-            HistoryFile file(path, HistoryFile::Access::Write);
-            QDir().mkpath(HistoryFile::outputFolder(path));
-            for (qint64 id = 1; id <= 100'000; ++id) {
-                RunRecord r;
-                r.id = id;
-                r.jobKey = u"Job "_s + QString::number(id % 50);
-                r.jobName = r.jobKey;
-                r.start = now.addDays(-60).addSecs(id);
-                r.end = r.start.addSecs(5);
-                r.result = RunResult::Succeeded;
-                r.outputBytes = 20;
-                file.insert(r, u"registry"_s);
-                QFile out(HistoryFile::outputFile(path, id));
-                out.open(QIODevice::WriteOnly);
-                out.write("twenty bytes output\n");
-            }
-        }
+        fillHistory(path, 100'000, 50, true);
         RunHistory history(path, u"registry"_s);
         history.waitForIdle();
         state.ResumeTiming();
@@ -71,19 +78,7 @@ void BM_LastRunsOf1000JobsIn100000Runs(benchmark::State &state)
 {
     TempProfile profile;
     const QString path = profile.path(u"state/halvorn/history.db"_s);
-    {
-        HistoryFile file(path, HistoryFile::Access::Write);
-        for (qint64 id = 1; id <= 100'000; ++id) {
-            RunRecord r;
-            r.id = id;
-            r.jobKey = u"Job "_s + QString::number(id % 1000);
-            r.jobName = r.jobKey;
-            r.start = now.addDays(-60).addSecs(id);
-            r.end = r.start.addSecs(5);
-            r.result = RunResult::Succeeded;
-            file.insert(r, u"registry"_s);
-        }
-    }
+    fillHistory(path, 100'000, 1000, false);
     HistoryFile reader(path, HistoryFile::Access::Read);
     for (auto _ : state) {
         const QList<RunRecord> runs = reader.lastRuns();

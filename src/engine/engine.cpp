@@ -141,12 +141,6 @@ void Engine::holdByUser(const QString &key, bool hold)
 
 JobRow Engine::rowOf(const QString &name) { return m_rows.rowOf(m_context.store.values(name)); }
 
-const Schedule &Engine::scheduleOf(const QString &key, const Schedule &stored) const
-{
-    const int index = m_queue.findKey(key);
-    return index >= 0 && m_queue[index].inUse ? m_queue[index].schedule : stored;
-}
-
 void Engine::followSleep(SleepWatcher *watcher, std::function<void()> wakeNow)
 {
     m_sleepWatcher = watcher;

@@ -191,15 +191,9 @@ public:
     qint64 startupMinuteCount() const { return m_loop.startupMinuteCount(); }
     const QStringList &jobNames() const { return m_builder.jobNames(); }
 
-    // What the loop holds now about the job stored under `key` (named `jobName`), for its
-    // next start; `hold` and `jobType` are the job's own, used when it is not queued.
-    NextStartState nextStartState(const QString &key, const QString &jobName, bool hold,
-        int jobType) const
-    {
-        return m_nextRuns.stateOf(key, jobName, hold, jobType);
-    }
-    // The same for a job whose queue entry in use the caller has found (null: not queued):
-    // a list of every job looks each key up once.
+    // What the loop holds now about a job, for its next start: `entry` is its queue entry in
+    // use, null when it is not queued (a list of every job looks each key up once); `hold`
+    // and `jobType` are the job's own, used when it is not queued.
     NextStartState nextStartState(const QueueEntry *entry, const QString &jobName, bool hold,
         int jobType) const
     {
@@ -211,8 +205,6 @@ public:
     std::optional<NextStart> nextStartOf(const QString &key) { return m_nextRuns.of(key); }
     // The earliest next start of all jobs at the last refresh or change, and its job.
     std::optional<NextRuns::First> firstNextStart() const { return m_nextRuns.first(); }
-    // The schedule the loop goes by for that job: its queue entry's, else `stored`.
-    const Schedule &scheduleOf(const QString &key, const Schedule &stored) const;
 
     // The row of one job as the list shows it.
     JobRow rowOf(const QString &name);

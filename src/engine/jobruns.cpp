@@ -41,6 +41,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The history's row for a start of the queue entry, begun at `start`.
+RunRecord recordOf(const QueueEntry &entry, const JobRuns::Reason &reason, const QDateTime &start)
+{
+    RunRecord run;
+    run.jobKey = entry.key;
+    run.jobName = entry.jobName;
+    run.jobType = entry.jobType;
+    run.cause = reason.cause;
+    run.causeJob = entry.causeJob;
+    run.due = reason.due;
+    run.start = start;
+    return run;
+}
+
 // The date and time of a run's start or end, as the store and the row show them.
 struct Stamp
 {
@@ -106,15 +120,7 @@ void JobRuns::beginRecord(const QueueEntry &entry, const Reason &reason)
 {
     qint64 id = 0;
     if (m_history) {
-        RunRecord run;
-        run.jobKey = entry.key;
-        run.jobName = entry.jobName;
-        run.jobType = entry.jobType;
-        run.cause = reason.cause;
-        run.causeJob = entry.causeJob;
-        run.due = reason.due;
-        run.start = m_context.clock.now();
-        if ((id = m_history->begin(run)))
+        if ((id = m_history->begin(recordOf(entry, reason, m_context.clock.now()))))
             m_historyRuns.insert(entry.key, id);
     }
     if (m_context.listener) {
@@ -161,14 +167,7 @@ void JobRuns::refused(int index, const Reason &reason)
     if (!m_history || m_refusedAt.value(e.key) == minute)
         return;
     m_refusedAt.insert(e.key, minute);
-    RunRecord run;
-    run.jobKey = e.key;
-    run.jobName = e.jobName;
-    run.jobType = e.jobType;
-    run.cause = reason.cause;
-    run.causeJob = e.causeJob;
-    run.due = reason.due;
-    run.start = m_context.clock.now();
+    const RunRecord run = recordOf(e, reason, m_context.clock.now());
     RunEnd end;
     end.end = run.start;
     end.result = RunResult::PrestartRefused;

@@ -13,13 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-NextStartState NextRuns::stateOf(const QString &key, const QString &jobName, bool hold, int jobType) const
-{
-    if (const int index = queueIndexOf(key.toUpper()); index >= 0 && m_context.queue[index].inUse)
-        return stateOf(m_context.queue[index]);
-    return unqueuedState(jobName, hold, jobType);
-}
-
 NextStartState NextRuns::unqueuedState(const QString &jobName, bool hold, int jobType) const
 {
     NextStartState state;
@@ -81,11 +74,7 @@ std::optional<NextStart> NextRuns::of(const QString &key, const QString &name, c
         const QueueEntry &e = m_context.queue[index];
         start = nextStart(e.schedule, stateOf(e), timeline(now), now);
     } else {
-        NextStartState state;
-        state.queued = false;
-        state.hold = job.boolean(u"bHold"_s, false);
-        state.jobType = job.integer(u"iJobType"_s, 0);
-        addLoopState(state, name);
+        const NextStartState state = unqueuedState(name, job.boolean(u"bHold"_s, false), job.integer(u"iJobType"_s, 0));
         start = nextStart(stored(), state, timeline(now), now);
     }
     remember(upperKey, name, start);

@@ -27,10 +27,9 @@ public:
     explicit NextRuns(EngineContext &context) : m_context(context) {}
     void setLoop(const TimerLoop *loop) { m_loop = loop; }
 
-    NextStartState stateOf(const QString &key, const QString &jobName, bool hold, int jobType) const;
-    // The same for one queue entry.
+    // What the loop holds now about one queue entry, for its next start.
     NextStartState stateOf(const QueueEntry &entry) const;
-    // The same for a job that is not queued.
+    // The same for a job that is not queued, by its own hold and type.
     NextStartState unqueuedState(const QString &jobName, bool hold, int jobType) const;
 
     // From the job's stored values and schedule (a refresh: `name` is its sJobName, and

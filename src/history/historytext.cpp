@@ -11,7 +11,7 @@ namespace {
 
 struct CauseName
 {
-    RunCause cause;
+    RunCause value;
     QStringView text;
 };
 constexpr CauseName causeNames[] = {
@@ -25,7 +25,7 @@ constexpr CauseName causeNames[] = {
 
 struct ResultName
 {
-    RunResult result;
+    RunResult value;
     QStringView text;
 };
 constexpr ResultName resultNames[] = {
@@ -38,6 +38,26 @@ constexpr ResultName resultNames[] = {
     {RunResult::Interrupted, u"interrupted"},
     {RunResult::Missed, u"missed"},
 };
+
+// The word of `value` in `table`; empty for none.
+template<typename Table, typename Value>
+QString wordOf(const Table &table, Value value)
+{
+    for (const auto &n : table)
+        if (n.value == value)
+            return n.text.toString();
+    return {};
+}
+
+// The value whose word is `text`.
+template<typename Table>
+auto valueOf(const Table &table, const QString &text) -> std::optional<decltype(table[0].value)>
+{
+    for (const auto &n : table)
+        if (n.text == text)
+            return n.value;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -57,37 +77,10 @@ QString terminatedAt(int hour, int minute, int second)
 }
 const QByteArray diskFullLine = "[… output cut short: the disk is full …]\n"_ba;
 
-QString cause(RunCause cause)
-{
-    for (const auto &n : causeNames)
-        if (n.cause == cause)
-            return n.text.toString();
-    return {};
-}
-
-std::optional<RunCause> parseCause(const QString &text)
-{
-    for (const auto &n : causeNames)
-        if (n.text == text)
-            return n.cause;
-    return std::nullopt;
-}
-
-QString result(RunResult result)
-{
-    for (const auto &n : resultNames)
-        if (n.result == result)
-            return n.text.toString();
-    return {};
-}
-
-std::optional<RunResult> parseResult(const QString &text)
-{
-    for (const auto &n : resultNames)
-        if (n.text == text)
-            return n.result;
-    return std::nullopt;
-}
+QString cause(RunCause cause) { return wordOf(causeNames, cause); }
+std::optional<RunCause> parseCause(const QString &text) { return valueOf(causeNames, text); }
+QString result(RunResult result) { return wordOf(resultNames, result); }
+std::optional<RunResult> parseResult(const QString &text) { return valueOf(resultNames, text); }
 
 QString resultLine(RunResult r, const QString &detail)
 {

@@ -213,9 +213,11 @@ protected:
         QList<std::optional<qint64>> predicted(jobs.size());
         const auto predict = [&](int i) {
             const JobSpec &j = jobs[i];
-            const NextStartState state = engine->nextStartState(j.name, j.name, j.hold, j.jobType);
+            const int index = engine->queue().findKey(j.name);
+            const QueueEntry *entry = index >= 0 && engine->queue()[index].inUse ? &engine->queue()[index] : nullptr;
+            const NextStartState state = engine->nextStartState(entry, j.name, j.hold, j.jobType);
             const Schedule stored = Schedule::read(store, j.name);
-            const auto start = nextStart(engine->scheduleOf(j.name, stored), state, timeline,
+            const auto start = nextStart(entry ? entry->schedule : stored, state, timeline,
                 clock.now().toSecsSinceEpoch());
             predicted[i] = start ? std::optional(start->utc) : std::nullopt;
         };

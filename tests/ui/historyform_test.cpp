@@ -71,6 +71,19 @@ protected:
             writeFile(HistoryFile::outputFile(path, id), output);
     }
 
+    // The two jobs of the runs, with the history above, for a main window.
+    MainForm::Services mainWindowServices()
+    {
+        settings.setText(settings::HistoryFile, path);
+        settings.setText(settings::InstalledVersion, MainFormText::version());
+        for (const QString &name : {u"Backup"_s, u"Report"_s}) {
+            store.writeString(name, u"sJobName"_s, name + u" job"_s);
+            store.writeInteger(name, u"iJobType"_s, 1);
+        }
+        return {store, settings, log, clock, launcher,
+            [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }};
+    }
+
     static QStringList cells(const HistoryModel &model, int row)
     {
         QStringList texts;
@@ -155,14 +168,7 @@ TEST_F(HistoryFormTest, ARunningJobsOutputAndEndAreFollowed)
 
 TEST_F(HistoryFormTest, TheMainWindowOpensItForTheSelectedJobFromButtonMenuAndCtrlH)
 {
-    settings.setText(settings::HistoryFile, path);
-    settings.setText(settings::InstalledVersion, MainFormText::version());
-    for (const QString &name : {u"Backup"_s, u"Report"_s}) {
-        store.writeString(name, u"sJobName"_s, name + u" job"_s);
-        store.writeInteger(name, u"iJobType"_s, 1);
-    }
-    MainForm form(MainForm::Services{store, settings, log, clock, launcher,
-        [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }});
+    MainForm form(mainWindowServices());
     form.start({u"voltrane"_s});
     auto *button = form.findChild<QPushButton *>(u"HistoryButton"_s);
     ASSERT_TRUE(button);
@@ -205,14 +211,7 @@ TEST_F(HistoryFormTest, TheMainWindowOpensItForTheSelectedJobFromButtonMenuAndCt
 // selection, and its output shown.
 TEST_F(HistoryFormTest, ANoticesShowOutputOpensTheRunItNames)
 {
-    settings.setText(settings::HistoryFile, path);
-    settings.setText(settings::InstalledVersion, MainFormText::version());
-    for (const QString &name : {u"Backup"_s, u"Report"_s}) {
-        store.writeString(name, u"sJobName"_s, name + u" job"_s);
-        store.writeInteger(name, u"iJobType"_s, 1);
-    }
-    MainForm form(MainForm::Services{store, settings, log, clock, launcher,
-        [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }});
+    MainForm form(mainWindowServices());
     form.start({u"voltrane"_s});
     form.selectKey(u"Report"_s);
     form.showRun(u"Backup"_s, 1);

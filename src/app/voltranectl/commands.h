@@ -33,10 +33,10 @@ public:
     // The registry's scheduler on the session bus; connected on first use.
     BusClient &bus();
     // The jobs from the files, as the scheduler would see them; null when there is no
-    // registry file (an empty list, not a failure) or when it cannot be read.
-    SchedulerView *files();
-    // Why the registry file could not be read; empty when it could, or does not exist.
-    QString filesProblem();
+    // registry file (an empty list, not a failure). Nothing, with the failure said and
+    // `*status` set, when the file exists but cannot be read: an empty list would pass
+    // for a registry without jobs.
+    std::optional<SchedulerView *> files(int *status);
     // The run history the registry's settings name; empty without a registry file.
     QString historyPath();
 
@@ -50,6 +50,8 @@ public:
     int noScheduler();
 
 private:
+    FileScheduler &fileScheduler();
+
     QString m_registryPath;
     bool m_json;
     std::unique_ptr<BusClient> m_bus;

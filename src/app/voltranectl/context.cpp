@@ -3,6 +3,7 @@
 
 #include "commands.h"
 
+#include "control/controltext.h"
 #include "control/filescheduler.h"
 
 #include <QJsonDocument>
@@ -22,24 +23,24 @@ BusClient &Context::bus()
     return *m_bus;
 }
 
-SchedulerView *Context::files()
+FileScheduler &Context::fileScheduler()
 {
     if (!m_files)
         m_files = std::make_unique<FileScheduler>(m_registryPath);
-    return m_files->view();
+    return *m_files;
 }
 
-QString Context::filesProblem()
+std::optional<SchedulerView *> Context::files(int *status)
 {
-    files();
-    return m_files->problem();
+    FileScheduler &files = fileScheduler();
+    if (!files.problem().isEmpty()) {
+        *status = fail(Failed, u"RegistryUnreadable"_s, ControlText::registryUnreadable(m_registryPath, files.problem()));
+        return std::nullopt;
+    }
+    return files.view();
 }
 
-QString Context::historyPath()
-{
-    files();
-    return m_files->historyPath();
-}
+QString Context::historyPath() { return fileScheduler().historyPath(); }
 
 void Context::print(const QString &text)
 {

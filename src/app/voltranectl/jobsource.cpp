@@ -26,19 +26,6 @@ VariantMapList maps(const QDBusMessage &reply)
     return list;
 }
 
-// The jobs from the files; nothing, with the failure said, when the registry file exists
-// but cannot be read: an empty list would pass for a registry without jobs.
-std::optional<SchedulerView *> filesView(Context &context, int *status)
-{
-    SchedulerView *view = context.files();
-    if (const QString problem = context.filesProblem(); !problem.isEmpty()) {
-        *status = context.fail(Failed, u"RegistryUnreadable"_s,
-            ControlText::registryUnreadable(context.registryPath(), problem));
-        return std::nullopt;
-    }
-    return view;
-}
-
 } // namespace
 
 int replyFailure(Context &context, const QDBusMessage &reply)
@@ -67,7 +54,7 @@ std::optional<Jobs> jobs(Context &context, int *status)
         return result;
     }
     result.fromFiles = true;
-    const auto view = filesView(context, status);
+    const auto view = context.files(status);
     if (!view)
         return std::nullopt;
     if (*view)
@@ -89,7 +76,7 @@ std::optional<Starts> nextStarts(Context &context, int count, int *status)
         return result;
     }
     result.fromFiles = true;
-    const auto view = filesView(context, status);
+    const auto view = context.files(status);
     if (!view)
         return std::nullopt;
     if (*view)
@@ -129,7 +116,7 @@ std::optional<Runs> history(Context &context, const QString &job, int limit, int
         return result;
     }
     result.fromFiles = true;
-    const auto files = filesView(context, status);
+    const auto files = context.files(status);
     if (!files)
         return std::nullopt;
     SchedulerView *view = *files;
@@ -171,7 +158,7 @@ std::optional<QByteArray> output(Context &context, qint64 run, int *status)
         }
         return reply.arguments().value(0).toByteArray();
     }
-    if (!filesView(context, status))
+    if (!context.files(status))
         return std::nullopt;
     const QString path = context.historyPath();
     HistoryFile file(path, HistoryFile::Access::Read);
