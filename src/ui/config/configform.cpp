@@ -146,6 +146,8 @@ void ConfigForm::load()
     m_ui->HistoryRuns->setValue(s.integer(k::HistoryRuns));
     m_ui->HistoryLimitMB->setValue(s.integer(k::HistoryLimitMB));
     m_ui->NotifyOutputLines->setValue(s.integer(k::NotifyOutputLines));
+    m_ui->CatchUpDelaySec->setValue(s.integer(k::CatchUpDelaySec));
+    m_ui->CatchUpSpacingSec->setValue(s.integer(k::CatchUpSpacingSec));
 
     m_ui->ListStatus->setChecked(s.boolean(k::ListStatus));
     m_ui->ListSchedule->setChecked(s.boolean(k::ListSchedule));
@@ -233,6 +235,8 @@ bool ConfigForm::save()
     integer(k::HistoryRuns, m_ui->HistoryRuns->value());
     integer(k::HistoryLimitMB, m_ui->HistoryLimitMB->value());
     integer(k::NotifyOutputLines, m_ui->NotifyOutputLines->value());
+    integer(k::CatchUpDelaySec, m_ui->CatchUpDelaySec->value());
+    integer(k::CatchUpSpacingSec, m_ui->CatchUpSpacingSec->value());
 
     boolean(k::ListStatus, m_ui->ListStatus->isChecked());
     boolean(k::ListSchedule, m_ui->ListSchedule->isChecked());

@@ -61,7 +61,8 @@ const Edited edited[] = {
     {&settings::HistoryFile, u"/var/tmp/runs.db"}, {&settings::CaptureOutput, u"0"},
     {&settings::OutputLimitKB, u"64"}, {&settings::HistoryDays, u"0"},
     {&settings::HistoryRuns, u"7"}, {&settings::HistoryLimitMB, u"12"},
-    {&settings::NotifyOutputLines, u"0"},
+    {&settings::NotifyOutputLines, u"0"}, {&settings::CatchUpDelaySec, u"300"},
+    {&settings::CatchUpSpacingSec, u"0"},
 };
 
 class ConfigFormTest : public ::testing::Test, protected ConfigProfile
