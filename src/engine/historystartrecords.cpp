@@ -3,21 +3,12 @@
 
 #include "engine/historystartrecords.h"
 
-#include "history/historyfile.h"
 #include "history/runhistory.h"
 
 QHash<QString, qint64> HistoryStartRecords::lastScheduledStarts()
 {
-    QHash<QString, qint64> starts;
-    if (!m_history.isRecording())
-        return starts;
-    // The rows asked for so far are in the file before it is read.
-    m_history.waitForIdle();
-    HistoryFile file(m_history.path(), HistoryFile::Access::Read);
-    const QHash<QString, QDateTime> due = file.lastScheduledStarts();
-    for (auto it = due.begin(); it != due.end(); ++it)
-        starts.insert(it.key(), it->toSecsSinceEpoch());
-    return starts;
+    // Kept in memory by the history: a resume neither waits for its thread nor reads the file.
+    return m_history.lastScheduledStarts();
 }
 
 void HistoryStartRecords::recordMissed(const Missed &missed)

@@ -7,8 +7,8 @@
 
 class RunHistory;
 
-// The run history as the missed starts use it: the last scheduled starts read from its
-// file, the missed ones recorded as rows of their own.
+// The run history as the missed starts use it: the last scheduled starts as the history
+// keeps them, the missed ones recorded as rows of their own.
 class HistoryStartRecords final : public StartRecords
 {
 public:

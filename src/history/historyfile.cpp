@@ -7,11 +7,17 @@
 #include "platform/paths.h"
 #include "platform/privatefiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +47,11 @@ CREATE TABLE IF NOT EXISTS runs(
 CREATE INDEX IF NOT EXISTS runs_by_job ON runs(job_key, start);
 CREATE INDEX IF NOT EXISTS runs_by_start ON runs(start);
 CREATE INDEX IF NOT EXISTS runs_open ON runs(registry) WHERE result = 'running';
+CREATE INDEX IF NOT EXISTS runs_of_registry ON runs(registry, job_key, start);
+CREATE INDEX IF NOT EXISTS runs_with_output ON runs(registry, start) WHERE output_bytes > 0;
+CREATE INDEX IF NOT EXISTS runs_scheduled ON runs(registry, job_key, due)
+  WHERE due IS NOT NULL AND cause IN ('schedule', 'catch-up', 'missed');
+CREATE TABLE IF NOT EXISTS run_ids(next INTEGER NOT NULL);
 )sql";
 
 constexpr int busyTimeoutMs = 2000;
@@ -48,6 +59,8 @@ constexpr int busyTimeoutMs = 2000;
 const char *const selectColumns = "SELECT id, job_key, job_name, job_type, cause, cause_job, "
                                   "due, start, \"end\", result, detail, exit_code, signal, "
                                   "mail, output_bytes FROM runs ";
+
+constexpr int registryParameter = 99;
 
 // Owns one prepared statement.
 class Statement
@@ -84,6 +97,13 @@ public:
     void bind(int index, const QDateTime &when)
     {
         bind(index, when.isValid() ? std::optional<qint64>(when.toMSecsSinceEpoch()) : std::nullopt);
+    }
+    // The registry whose rows are read, where the statement names one.
+    void bindRegistry(const QString &registry)
+    {
+        // A number of its own: named and numbered parameters share one count.
+        if (sqlite3_bind_parameter_count(m_statement) >= registryParameter)
+            bind(registryParameter, registry);
     }
 
 private:
@@ -139,16 +159,66 @@ std::optional<qint64> optionalInt(std::optional<int> value)
     return value ? std::optional<qint64>(*value) : std::nullopt;
 }
 
+// Failures that come from the change asked for, not from the file.
+bool refusesTheChange(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The highest run whose output file is in `folder`: a history made anew beside the files
+// of an earlier one must not give their numbers again.
+qint64 highestOutputFile(const QString &folder)
+{
+    qint64 highest = 0;
+    for (const QString &name : QDir(folder).entryList({u"*.txt"_s}, QDir::Files)) {
+        bool ok = false;
+        const qint64 id = QStringView(name).chopped(4).toLongLong(&ok);
+        if (ok)
+            highest = std::max(highest, id);
+    }
+    return highest;
+}
+
 } // namespace
 
-HistoryFile::HistoryFile(const QString &path, Access access) : m_path(path)
+HistoryFile::HistoryFile(const QString &path, Access access, const QString &registry)
+    : m_path(path), m_registry(registry)
 {
     if (!open(access)) {
         if (m_problem.isEmpty())
             m_problem = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"it cannot be opened"_s;
         sqlite3_close(m_db);
         m_db = nullptr;
+        return;
     }
+    m_fileId = idOf(path);
+}
+
+std::optional<HistoryFile::FileId> HistoryFile::idOf(const QString &path)
+{
+    struct stat info{};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileId{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+QByteArray HistoryFile::registryAnd() const
+{
+    return m_registry.isEmpty() ? QByteArray() : QByteArray("registry = ?99 AND ");
+}
+
+QString HistoryFile::takeRefusal()
+{
+    m_changeRefused = false;
+    return std::exchange(m_refusal, QString());
 }
 
 HistoryFile::~HistoryFile() { sqlite3_close(m_db); }
@@ -180,7 +250,7 @@ bool HistoryFile::open(Access access)
     const QFileInfo info(m_path);
     const bool existed = info.exists();
     if (!existed) {
-        if (access == Access::Read) {
+        if (access != Access::Write) {
             m_problem = u"it does not exist"_s;
             return false;
         }
@@ -196,9 +266,11 @@ bool HistoryFile::open(Access access)
     if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK)
         return false;
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_busy_timeout(m_db, access == Access::Reserve ? 0 : busyTimeoutMs);
     if (access == Access::Read)
         return exec("SELECT count(*) FROM runs WHERE 0");
+    if (access == Access::Reserve)
+        return exec("PRAGMA synchronous=NORMAL") && exec("SELECT count(*) FROM runs WHERE 0");
     if (sqlite3_db_readonly(m_db, "main") == 1) {
         m_problem = u"it cannot be written"_s;
         return false;
@@ -233,6 +305,11 @@ bool HistoryFile::exec(const char *sql)
 
 bool HistoryFile::fail()
 {
+    if (m_db && m_problem.isEmpty() && refusesTheChange(sqlite3_extended_errcode(m_db))) {
+        m_changeRefused = true;
+        m_refusal = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
     if (m_db && m_problem.isEmpty())
         m_problem = QString::fromUtf8(sqlite3_errmsg(m_db));
     if (m_problem.isEmpty())
@@ -312,14 +389,148 @@ bool HistoryFile::setMail(qint64 id, const QString &outcome)
     return run(s.get());
 }
 
-bool HistoryFile::setOutputBytes(qint64 id, qint64 bytes)
+std::optional<qint64> HistoryFile::setOutputBytes(qint64 id, qint64 bytes)
 {
+    if (!isUsable())
+        return std::nullopt;
+    Statement before(m_db, "SELECT output_bytes FROM runs WHERE id = ?1");
     Statement s(m_db, "UPDATE runs SET output_bytes = ?2 WHERE id = ?1");
-    if (!isUsable() || !s)
-        return fail();
+    if (!before || !s) {
+        fail();
+        return std::nullopt;
+    }
+    before.bind(1, id);
+    const int rc = sqlite3_step(before.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        fail();
+        return std::nullopt;
+    }
+    const qint64 old = rc == SQLITE_ROW ? sqlite3_column_int64(before.get(), 0) : -1;
     s.bind(1, id);
     s.bind(2, bytes);
+    if (!run(s.get()))
+        return std::nullopt;
+    return old;
+}
+
+std::optional<qint64> HistoryFile::outputBytes()
+{
+    if (!isUsable())
+        return std::nullopt;
+    const QByteArray sql = "SELECT total(output_bytes) FROM runs WHERE " + registryAnd() + "output_bytes > 0";
+    Statement s(m_db, sql.constData());
+    if (!s) {
+        fail();
+        return std::nullopt;
+    }
+    s.bindRegistry(m_registry);
+    if (sqlite3_step(s.get()) != SQLITE_ROW) {
+        fail();
+        return std::nullopt;
+    }
+    return qint64(sqlite3_column_double(s.get(), 0));
+}
+
+std::optional<QList<QPair<qint64, qint64>>> HistoryFile::trimOutput(qint64 total, qint64 limit)
+{
+    if (!isUsable() || !exec("BEGIN IMMEDIATE")) {
+        fail();
+        return std::nullopt;
+    }
+    QList<QPair<qint64, qint64>> trimmed;
+    {
+        // Along the index of rows with output: the cost grows with the files removed.
+        const QByteArray sql = "SELECT id, output_bytes FROM runs WHERE " + registryAnd()
+            + "output_bytes > 0 ORDER BY start, id";
+        Statement s(m_db, sql.constData());
+        if (!s) {
+            fail();
+            exec("ROLLBACK");
+            return std::nullopt;
+        }
+        s.bindRegistry(m_registry);
+        Statement running(m_db, "SELECT result = 'running' FROM runs WHERE id = ?1");
+        int rc = SQLITE_DONE;
+        while (total > limit && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(s.get(), 0);
+            const qint64 bytes = sqlite3_column_int64(s.get(), 1);
+            sqlite3_reset(running.get());
+            running.bind(1, id);
+            // A running program's file is still written.
+            if (!running || sqlite3_step(running.get()) != SQLITE_ROW || sqlite3_column_int(running.get(), 0))
+                continue;
+            trimmed.append({id, bytes});
+            total -= bytes;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            fail();
+            exec("ROLLBACK");
+            return std::nullopt;
+        }
+    }
+    Statement forget(m_db, "UPDATE runs SET output_bytes = -1 WHERE id = ?1");
+    for (const auto &[id, bytes] : std::as_const(trimmed)) {
+        sqlite3_reset(forget.get());
+        forget.bind(1, id);
+        if (!run(forget.get()))
+            break;
+    }
+    if (!m_problem.isEmpty() || m_changeRefused || !exec("COMMIT")) {
+        fail();
+        exec("ROLLBACK");
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+bool HistoryFile::adoptRows(const QString &spelling)
+{
+    if (!isUsable() || m_registry.isEmpty() || spelling == m_registry)
+        return isUsable();
+    Statement s(m_db, "UPDATE runs SET registry = ?1 WHERE registry = ?2");
+    if (!s)
+        return fail();
+    s.bind(1, m_registry);
+    s.bind(2, spelling);
     return run(s.get());
+}
+
+std::optional<qint64> HistoryFile::reserveIds(qint64 count, qint64 floor)
+{
+    if (!isUsable() || !exec("BEGIN IMMEDIATE")) {
+        fail();
+        return std::nullopt;
+    }
+    const auto rollback = [this]() -> std::optional<qint64> {
+        fail();
+        exec("ROLLBACK");
+        return std::nullopt;
+    };
+    if (!exec("CREATE TABLE IF NOT EXISTS run_ids(next INTEGER NOT NULL)"))
+        return rollback();
+    Statement counter(m_db, "SELECT next FROM run_ids");
+    Statement highest(m_db, "SELECT coalesce(max(id), 0) FROM runs");
+    if (!counter || !highest || sqlite3_step(highest.get()) != SQLITE_ROW)
+        return rollback();
+    // Rows written without the counter (by an older version) are never numbered again.
+    qint64 first = std::max(floor, sqlite3_column_int64(highest.get(), 0) + 1);
+    const int rc = sqlite3_step(counter.get());
+    if (rc == SQLITE_ROW) {
+        first = std::max(first, sqlite3_column_int64(counter.get(), 0));
+    } else if (rc == SQLITE_DONE) {
+        first = std::max(first, highestOutputFile(outputFolder(m_path)) + 1);
+        if (!exec("INSERT INTO run_ids(next) VALUES(0)"))
+            return rollback();
+    } else {
+        return rollback();
+    }
+    Statement bump(m_db, "UPDATE run_ids SET next = ?1");
+    if (!bump)
+        return rollback();
+    bump.bind(1, first + count);
+    if (!run(bump.get()) || !exec("COMMIT"))
+        return rollback();
+    return first;
 }
 
 std::optional<QList<qint64>> HistoryFile::completeInterrupted(const QString &registry)
@@ -351,14 +562,15 @@ QList<RunRecord> HistoryFile::runs(const QString &jobKey, int limit)
     QList<RunRecord> rows;
     if (!isUsable())
         return rows;
-    const QByteArray sql = QByteArray(selectColumns)
-        + (jobKey.isEmpty() ? "" : "WHERE job_key = ?1 ") + "ORDER BY start DESC, id DESC"
+    const QByteArray sql = QByteArray(selectColumns) + "WHERE " + registryAnd()
+        + (jobKey.isEmpty() ? "1 " : "job_key = ?1 ") + "ORDER BY start DESC, id DESC"
         + (limit > 0 ? " LIMIT " + QByteArray::number(limit) : QByteArray());
     Statement s(m_db, sql.constData());
     if (!s)
         return rows;
     if (!jobKey.isEmpty())
         s.bind(1, jobKey);
+    s.bindRegistry(m_registry);
     while (sqlite3_step(s.get()) == SQLITE_ROW)
         rows.append(readRow(s.get()));
     return rows;
@@ -369,11 +581,12 @@ QHash<QString, QDateTime> HistoryFile::lastScheduledStarts()
     QHash<QString, QDateTime> starts;
     if (!isUsable())
         return starts;
-    Statement s(m_db,
-        "SELECT job_key, max(due) FROM runs WHERE due IS NOT NULL "
-        "AND cause IN ('schedule', 'catch-up', 'missed') GROUP BY job_key");
+    const QByteArray sql = "SELECT job_key, max(due) FROM runs WHERE " + registryAnd()
+        + "due IS NOT NULL AND cause IN ('schedule', 'catch-up', 'missed') GROUP BY job_key";
+    Statement s(m_db, sql.constData());
     if (!s)
         return starts;
+    s.bindRegistry(m_registry);
     // SQLite folds ASCII letters only; the store's keys fold every letter.
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
         QDateTime &latest = starts[columnText(s.get(), 0).toUpper()];
@@ -388,11 +601,12 @@ std::optional<RunRecord> HistoryFile::run(qint64 id)
 {
     if (!isUsable())
         return std::nullopt;
-    const QByteArray sql = QByteArray(selectColumns) + "WHERE id = ?1";
+    const QByteArray sql = QByteArray(selectColumns) + "WHERE " + registryAnd() + "id = ?1";
     Statement s(m_db, sql.constData());
     if (!s)
         return std::nullopt;
     s.bind(1, id);
+    s.bindRegistry(m_registry);
     if (sqlite3_step(s.get()) != SQLITE_ROW)
         return std::nullopt;
     return readRow(s.get());
@@ -414,15 +628,18 @@ QList<RunRecord> HistoryFile::lastRuns()
     // The index by job and start gives each job's newest row without a sort of the table.
     // The keys are found by hopping along that index from one key to the next, so the cost
     // grows with the jobs, not with their runs.
-    const QByteArray sql = "WITH RECURSIVE jobs(job_key) AS (SELECT min(job_key) FROM runs "
-                           "UNION ALL SELECT (SELECT min(job_key) FROM runs WHERE job_key > jobs.job_key) "
-                           "FROM jobs WHERE jobs.job_key IS NOT NULL) "
+    const QByteArray in = registryAnd();
+    const QByteArray sql = "WITH RECURSIVE jobs(job_key) AS (SELECT min(job_key) FROM runs WHERE " + in
+        + "1 UNION ALL SELECT (SELECT min(job_key) FROM runs WHERE " + in + "job_key > jobs.job_key) "
+          "FROM jobs WHERE jobs.job_key IS NOT NULL) "
         + QByteArray(selectColumns)
-        + "WHERE id IN (SELECT (SELECT id FROM runs AS newest WHERE newest.job_key = jobs.job_key "
+        + "WHERE id IN (SELECT (SELECT id FROM runs AS newest WHERE " + (in.isEmpty() ? "" : "newest.")
+        + in + "newest.job_key = jobs.job_key "
           "ORDER BY start DESC, id DESC LIMIT 1) FROM jobs WHERE jobs.job_key IS NOT NULL)";
     Statement s(m_db, sql.constData());
     if (!s)
         return rows;
+    s.bindRegistry(m_registry);
     while (sqlite3_step(s.get()) == SQLITE_ROW)
         rows.append(readRow(s.get()));
     return rows;
@@ -437,6 +654,7 @@ QList<qint64> HistoryFile::ids(const char *sql, qint64 bound)
         return found;
     }
     s.bind(1, bound);
+    s.bindRegistry(m_registry);
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
         found.append(sqlite3_column_int64(s.get(), 0));
@@ -452,21 +670,24 @@ std::optional<HistoryFile::Purged> HistoryFile::purge(const Retention &retention
         return std::nullopt;
     }
     Purged purged;
+    const QByteArray in = registryAnd();
     if (retention.olderThan.isValid())
-        purged.rows += ids("DELETE FROM runs WHERE start < ?1 AND result <> 'running' RETURNING id",
+        purged.rows += ids(QByteArray("DELETE FROM runs WHERE " + in
+                               + "start < ?1 AND result <> 'running' RETURNING id").constData(),
             retention.olderThan.toMSecsSinceEpoch());
     if (retention.runsPerJob > 0)
-        purged.rows += ids("DELETE FROM runs WHERE id IN (SELECT id FROM (SELECT id, result, "
-                           "row_number() OVER (PARTITION BY job_key ORDER BY start DESC, id DESC) "
-                           "AS n FROM runs) WHERE n > ?1 AND result <> 'running') RETURNING id",
+        purged.rows += ids(QByteArray("DELETE FROM runs WHERE id IN (SELECT id FROM (SELECT id, result, "
+                            "row_number() OVER (PARTITION BY job_key ORDER BY start DESC, id DESC) "
+                            "AS n FROM runs WHERE " + in + "1) WHERE n > ?1 AND result <> 'running') "
+                            "RETURNING id").constData(),
             retention.runsPerJob);
     if (retention.outputBytes > 0)
-        purged.files = ids("UPDATE runs SET output_bytes = -1 WHERE id IN (SELECT id FROM "
-                           "(SELECT id, sum(output_bytes) OVER (ORDER BY start DESC, id DESC) AS "
-                           "total, result FROM runs WHERE output_bytes > 0) WHERE total > ?1 "
-                           "AND result <> 'running') RETURNING id",
+        purged.files = ids(QByteArray("UPDATE runs SET output_bytes = -1 WHERE id IN (SELECT id FROM "
+                            "(SELECT id, sum(output_bytes) OVER (ORDER BY start DESC, id DESC) AS "
+                            "total, result FROM runs WHERE " + in + "output_bytes > 0) WHERE total > ?1 "
+                            "AND result <> 'running') RETURNING id").constData(),
             retention.outputBytes);
-    if (!m_problem.isEmpty() || !exec("COMMIT")) {
+    if (!m_problem.isEmpty() || m_changeRefused || !exec("COMMIT")) {
         fail();
         exec("ROLLBACK");
         return std::nullopt;

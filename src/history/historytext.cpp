@@ -97,7 +97,36 @@ QString causeLine(RunCause c, const QString &causeJob)
 QString problemLine(const QString &path, const QString &why)
 {
     return u"The run history "_s + path + u" cannot be used ("_s + why
-        + u"); runs are not recorded."_s;
+        + u"); runs are recorded again once it can be."_s;
+}
+
+QString resumedLine(const QString &path)
+{
+    return u"The run history "_s + path + u" can be used again; runs are recorded."_s;
+}
+
+QString droppedLine(const QString &path, qint64 count)
+{
+    return u"The run history "_s + path + u" could not keep "_s + QString::number(count)
+        + (count == 1 ? u" change"_s : u" changes"_s)
+        + u" made while it could not be used: the runs concerned are missing from it or incomplete."_s;
+}
+
+QString refusedLine(const QString &path, const QString &why)
+{
+    return u"The run history "_s + path + u" refused a change ("_s + why + u"); it is left out."_s;
+}
+
+QString replacedLine(const QString &path)
+{
+    return u"The run history "_s + path
+        + u" was removed or replaced while in use; a new one is made and runs are recorded there."_s;
+}
+
+QString unavailable(const QString &why)
+{
+    return u"The run history cannot be used ("_s + why
+        + u"): the last runs shown are the ones kept with the jobs."_s;
 }
 
 QByteArray omittedLine(qint64 bytes)

@@ -32,8 +32,18 @@ QString mailOutcome(bool sent); // "sent", "not sent"
 QString terminatedAfter(int minutes);
 QString terminatedAt(int hour, int minute, int second);
 
-// Said once on standard error and in the log when the history cannot be used.
+// Said once on standard error and in the log when the history cannot be used, and once
+// when it can again.
 QString problemLine(const QString &path, const QString &why);
+QString resumedLine(const QString &path);
+// Changes that could not be kept while the history could not be used (too many waited).
+QString droppedLine(const QString &path, qint64 count);
+// A change the file refused (it would be refused again): left out, the rest goes on.
+QString refusedLine(const QString &path, const QString &why);
+// The history file was removed or replaced under the running scheduler.
+QString replacedLine(const QString &path);
+// What the views say while the history cannot be used.
+QString unavailable(const QString &why);
 
 // "[… N bytes left out …]": the line between an output's head and its tail.
 QByteArray omittedLine(qint64 bytes);

@@ -3,6 +3,8 @@
 
 #include "platform/paths.h"
 
+#include "platform/registryname.h"
+
 #include <QDir>
 
 namespace {
@@ -24,6 +26,11 @@ QString configHome() { return xdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.con
 QString stateHome() { return xdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state")); }
 QString dataHome() { return xdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share")); }
 QString defaultLogFile() { return stateHome() + QStringLiteral("/halvorn/voltrane.log"); }
-QString defaultHistoryFile() { return stateHome() + QStringLiteral("/halvorn/history.db"); }
+QString defaultHistoryFile(const QString &registryPath)
+{
+    const QString tag = registryPath.isEmpty() ? QString() : RegistryName::tag(registryPath);
+    return stateHome() + QStringLiteral("/halvorn/") + (tag.isEmpty() ? QString() : tag + u'/')
+        + QStringLiteral("history.db");
+}
 
 } // namespace Paths

@@ -16,7 +16,9 @@ QString stateHome();
 QString dataHome();
 // Where the log lives unless `sLogFile` says otherwise.
 QString defaultLogFile();
-// Where the run history lives unless `sHistoryFile` says otherwise: beside the log.
-QString defaultHistoryFile();
+// Where the run history of the registry file `registryPath` lives unless `sHistoryFile`
+// says otherwise: beside the log for the standard registry (an empty path), in a folder
+// named as the registry's bus name for any other, so that its output folder is its own.
+QString defaultHistoryFile(const QString &registryPath = QString());
 
 } // namespace Paths

@@ -16,7 +16,7 @@ struct Setting
     enum class Default {
         Fixed,         // `defaultValue` as written
         LogFilePath,   // the platform's default log file, worked out at run time
-        HistoryFilePath, // the default run history beside the log, worked out at run time
+        HistoryFilePath, // the registry's run history beside the log, worked out at run time
         None,          // the reader passes no default: the value is absent until written
     };
 

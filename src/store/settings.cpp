@@ -73,12 +73,12 @@ bool Settings::replaceSection(Section section, const QList<Registry::Value> &val
     return m_registry.replaceKey(sectionKey(section), values);
 }
 
-QString Settings::defaultText(const Setting &setting, Variant variant)
+QString Settings::defaultText(const Setting &setting, Variant variant, const QString &registryPath)
 {
     if (setting.defaultKind == Setting::Default::LogFilePath)
         return Paths::defaultLogFile();
     if (setting.defaultKind == Setting::Default::HistoryFilePath)
-        return Paths::defaultHistoryFile();
+        return Paths::defaultHistoryFile(registryPath);
     if (variant == Variant::Alternate && setting.alternateDefault)
         return QString::fromUtf16(setting.alternateDefault);
     return QString::fromUtf16(setting.defaultValue);
@@ -86,7 +86,7 @@ QString Settings::defaultText(const Setting &setting, Variant variant)
 
 QString Settings::text(const Setting &setting, Variant variant)
 {
-    return readString(setting.section, setting.nameText(), defaultText(setting, variant));
+    return readString(setting.section, setting.nameText(), defaultText(setting, variant, m_registry.path()));
 }
 
 int Settings::integer(const Setting &setting)

@@ -58,7 +58,9 @@ public:
     // Width of the n-th job list column (iTimedListCol<n>).
     int timedListColumn(int n);
 
-    static QString defaultText(const Setting &setting, Variant variant = Variant::Primary);
+    // `registryPath`: the registry the default belongs to (the run history's is its own).
+    static QString defaultText(const Setting &setting, Variant variant = Variant::Primary,
+        const QString &registryPath = QString());
 
 private:
     Registry &m_registry;
