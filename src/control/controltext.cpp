@@ -31,6 +31,11 @@ QString historyUnreadable(const QString &path, const QString &why)
 {
     return u"the run history "_s + path + u" cannot be read: "_s + why;
 }
+QString historyUnavailable(const QString &path, const QString &why)
+{
+    return u"the run history "_s + path + u" cannot be used now ("_s + why
+        + u"); runs are recorded again once it can be"_s;
+}
 QString registryUnreadable(const QString &path, const QString &why)
 {
     return u"the registry file "_s + path + u" cannot be read: "_s + why;

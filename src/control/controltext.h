@@ -15,6 +15,8 @@ QString noSessionBus(const QString &program, const QString &why);
 QString nameTaken(const QString &program, const QString &service);
 QString noHistory();
 QString historyUnreadable(const QString &path, const QString &why);
+// The scheduler's history cannot be used now: what it holds may be stale.
+QString historyUnavailable(const QString &path, const QString &why);
 QString registryUnreadable(const QString &path, const QString &why);
 QString noSuchRun(qint64 run);
 QString noOutput(qint64 run);

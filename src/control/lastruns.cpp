@@ -20,18 +20,26 @@ std::optional<LastRuns::FileId> LastRuns::idOf(const QString &path)
     return FileId{quint64(info.st_dev), quint64(info.st_ino)};
 }
 
-const QHash<QString, RunRecord> &LastRuns::of(const QString &historyPath)
+const QHash<QString, RunRecord> &LastRuns::of(const QString &historyPath, const QString &registry)
 {
+    m_problem.clear();
     const std::optional<FileId> id = idOf(historyPath);
     if (!id) {
         m_file.reset();
         m_runs.clear();
         return m_runs;
     }
-    if (!m_file || !m_file->isUsable() || m_file->path() != historyPath || m_fileId != *id) {
-        m_file = std::make_unique<HistoryFile>(historyPath, HistoryFile::Access::Read);
+    if (!m_file || !m_file->isUsable() || m_file->path() != historyPath || m_fileId != *id
+        || m_registry != registry) {
+        m_file = std::make_unique<HistoryFile>(historyPath, HistoryFile::Access::Read, registry);
         m_fileId = *id;
+        m_registry = registry;
         m_version = -1;
+    }
+    if (!m_file->isUsable()) {
+        m_problem = m_file->problem();
+        m_runs.clear();
+        return m_runs;
     }
     const qint64 version = m_file->dataVersion();
     if (version >= 0 && version == m_version)

@@ -23,9 +23,11 @@ public:
     LastRuns(const LastRuns &) = delete;
     LastRuns &operator=(const LastRuns &) = delete;
 
-    // By the job's key in upper case; empty for an empty path, a history not yet made or
-    // one that cannot be read.
-    const QHash<QString, RunRecord> &of(const QString &historyPath);
+    // The runs of `registry` (its canonical path) by the job's key in upper case; empty for
+    // an empty path, a history not yet made or one that cannot be read (problem() says why).
+    const QHash<QString, RunRecord> &of(const QString &historyPath, const QString &registry);
+    // Why the history named last could not be read; empty when it could or is not there.
+    QString problem() const { return m_problem; }
 
 private:
     // Which file the reader has open: a history removed and made again is another file.
@@ -38,6 +40,8 @@ private:
     static std::optional<FileId> idOf(const QString &path);
 
     std::unique_ptr<HistoryFile> m_file;
+    QString m_problem;
+    QString m_registry;
     FileId m_fileId;
     qint64 m_version = -1;
     QHash<QString, RunRecord> m_runs;

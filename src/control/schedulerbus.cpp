@@ -29,7 +29,8 @@ SchedulerBus::SchedulerBus(Engine &engine, JobStore &store, const Clock &clock,
       m_registry(BusAddress::canonicalPath(registryPath)),
       m_service(BusAddress::serviceFor(registryPath)), m_hooks(std::move(hooks)),
       m_since(clock.now()),
-      m_view(std::make_unique<SchedulerView>(engine, store, clock, [this] { return historyPath(); }))
+      m_view(std::make_unique<SchedulerView>(engine, store, clock, [this] { return historyPath(); },
+          [this] { return historyProblem(); }))
 {
     registerWireTypes();
     m_engine.setRunListener(this);
@@ -83,6 +84,12 @@ QString SchedulerBus::historyPath() const
 {
     const RunHistory *history = m_engine.history();
     return history ? history->path() : QString();
+}
+
+QString SchedulerBus::historyProblem() const
+{
+    const RunHistory *history = m_engine.history();
+    return history ? history->problem() : QString();
 }
 
 QString SchedulerBus::nextStart() const
@@ -168,6 +175,10 @@ VariantMapList SchedulerBus::History(const QString &name, int limit)
         fail(u"NoHistory"_s, ControlText::noHistory());
         return list;
     }
+    if (const QString why = historyProblem(); !why.isEmpty()) {
+        fail(u"NoHistory"_s, ControlText::historyUnavailable(path, why));
+        return list;
+    }
     QString key;
     if (!name.isEmpty()) {
         // A job removed since keeps its runs under its old key, which is its name.
@@ -175,7 +186,7 @@ VariantMapList SchedulerBus::History(const QString &name, int limit)
     }
     if (!QFileInfo::exists(path))
         return list; // nothing has run yet
-    HistoryFile file(path, HistoryFile::Access::Read);
+    HistoryFile file(path, HistoryFile::Access::Read, m_registry);
     if (!file.isUsable()) {
         fail(u"NoHistory"_s, ControlText::historyUnreadable(path, file.problem()));
         return list;
@@ -197,7 +208,11 @@ QByteArray SchedulerBus::Output(qlonglong run)
         fail(u"NoHistory"_s, ControlText::noHistory());
         return {};
     }
-    HistoryFile file(path, HistoryFile::Access::Read);
+    if (const QString why = historyProblem(); !why.isEmpty()) {
+        fail(u"NoHistory"_s, ControlText::historyUnavailable(path, why));
+        return {};
+    }
+    HistoryFile file(path, HistoryFile::Access::Read, m_registry);
     const auto record = file.isUsable() ? file.run(run) : std::nullopt;
     if (!record) {
         fail(u"NoSuchRun"_s, ControlText::noSuchRun(run));

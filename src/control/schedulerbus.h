@@ -36,6 +36,8 @@ class SchedulerBus : public QObject, protected QDBusContext, public RunListener
     Q_PROPERTY(QString NextStart READ nextStart)
     Q_PROPERTY(uint Pid READ pid)
     Q_PROPERTY(QString Since READ since)
+    // Why the run history cannot be used now; empty while it can.
+    Q_PROPERTY(QString HistoryProblem READ historyProblem)
 
 public:
     struct Hooks
@@ -63,6 +65,7 @@ public:
     QString nextStart() const;
     uint pid() const;
     QString since() const { return WireTime::format(m_since); }
+    QString historyProblem() const;
 
     // RunListener
     void runStarted(const QString &key, const QString &name, qint64 run, const QString &cause) override;

@@ -8,6 +8,8 @@
 #include "engine/rulestarts.h"
 #include "history/historytext.h"
 #include "platform/clock.h"
+#include "platform/registryname.h"
+#include "store/jobstore.h"
 
 #include <QHash>
 
@@ -37,8 +39,10 @@ QHash<QString, const QueueEntry *> queueEntries(const TimerQueue &queue)
 } // namespace
 
 SchedulerView::SchedulerView(Engine &engine, JobStore &store, const Clock &clock,
-    std::function<QString()> historyPath)
-    : m_engine(engine), m_clock(clock), m_historyPath(std::move(historyPath)), m_stored(store)
+    std::function<QString()> historyPath, std::function<QString()> historyProblem)
+    : m_engine(engine), m_clock(clock), m_historyPath(std::move(historyPath)),
+      m_historyProblem(std::move(historyProblem)),
+      m_registry(RegistryName::canonicalPath(store.registryPath())), m_stored(store)
 {
 }
 
@@ -52,7 +56,15 @@ QList<JobInfo> SchedulerView::jobs()
     const qint64 nowUtc = now.toSecsSinceEpoch();
     const LocalTimeline timeline(now);
     const QHash<QString, const QueueEntry *> queued = queueEntries(m_engine.queue());
-    const QHash<QString, RunRecord> &lastRuns = m_lastRuns.of(m_historyPath ? m_historyPath() : QString());
+    // A history that cannot be used now may be stale (a run shown running for ever): the
+    // run status the engine keeps in the store is shown instead, and said to be.
+    m_historyProblemSeen = m_historyProblem ? m_historyProblem() : QString();
+    static const QHash<QString, RunRecord> none;
+    const QHash<QString, RunRecord> &lastRuns = m_historyProblemSeen.isEmpty()
+        ? m_lastRuns.of(m_historyPath ? m_historyPath() : QString(), m_registry)
+        : none;
+    if (m_historyProblemSeen.isEmpty())
+        m_historyProblemSeen = m_lastRuns.problem();
     list.reserve(stored->size());
     for (const StoredJob &s : *stored) {
         JobInfo job;

@@ -26,8 +26,10 @@ class SchedulerView
 public:
     // `historyPath` names the run history the last runs come from at the moment of the
     // call; none, or an empty path, for none (the job store's run status then).
+    // `historyProblem` says why the history cannot be used now (the job store's run
+    // status then); empty while it can.
     SchedulerView(Engine &engine, JobStore &store, const Clock &clock,
-        std::function<QString()> historyPath = {});
+        std::function<QString()> historyPath = {}, std::function<QString()> historyProblem = {});
 
     // In the store's order; a key without sJobName is not a job.
     QList<JobInfo> jobs();
@@ -36,11 +38,17 @@ public:
     std::optional<StartInfo> firstStart();
     // The key of the job named `name` without regard to case (its sJobName, else its key).
     std::optional<QString> keyOf(const QString &name) { return m_stored.keyOf(name); }
+    // Why the last runs of jobs() come from the job store rather than the run history;
+    // empty when they do not.
+    QString historyProblem() const { return m_historyProblemSeen; }
 
 private:
     Engine &m_engine;
     const Clock &m_clock;
     std::function<QString()> m_historyPath;
+    std::function<QString()> m_historyProblem;
+    QString m_registry;
+    QString m_historyProblemSeen;
     StoredJobs m_stored;
     LastRuns m_lastRuns;
 };

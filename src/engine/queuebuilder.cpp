@@ -109,15 +109,27 @@ void QueueBuilder::purgeLog(const QDateTime &now)
     purge.purge(feedback);
 }
 
-void QueueBuilder::purgeHistory(const QDateTime &now)
+RunHistory::Retention QueueBuilder::historyRetention()
 {
     Settings &settings = m_context.settings;
     RunHistory::Retention retention;
     retention.days = std::max(settings.integer(settings::HistoryDays), 0);
     retention.runsPerJob = std::max(settings.integer(settings::HistoryRuns), 0);
     retention.limitMB = std::max(settings.integer(settings::HistoryLimitMB), 0);
+    return retention;
+}
+
+void QueueBuilder::setHistory(RunHistory *history)
+{
+    m_history = history;
+    if (m_history)
+        m_history->setRetention(historyRetention());
+}
+
+void QueueBuilder::purgeHistory(const QDateTime &now)
+{
     // On the history's own thread: Start of Day does not wait for it.
-    m_history->purge(retention, now);
+    m_history->purge(historyRetention(), now);
 }
 
 bool QueueBuilder::refreshJobList(const QDate &today)

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "history/runhistory.h"
 #include "store/jobstore.h"
 
 #include <QDate>
@@ -53,7 +54,8 @@ public:
     // after the queue changed, and when a run starts or ends.
     void tellJobsToday();
     // Where the runs are recorded, for its retention at Start of Day; not owned, may be null.
-    void setHistory(RunHistory *history) { m_history = history; }
+    // The history also holds its output within the retention's limit after each run.
+    void setHistory(RunHistory *history);
 
 private:
     // Queues the listed job `key` with its run-now request; false when the queue is full.
@@ -62,6 +64,7 @@ private:
     void buildQueue(const JobStore::Snapshot &jobs, const QDate &today);
     void purgeLog(const QDateTime &now);
     void purgeHistory(const QDateTime &now);
+    RunHistory::Retention historyRetention();
 
     EngineContext &m_context;
     const JobRows &m_rows;

@@ -35,7 +35,7 @@ int BoundedOutput::createFile(const QString &path)
     if (!PrivateFiles::makeFolder(QFileInfo(path).absolutePath()))
         return -1;
     return ::open(QFile::encodeName(path).constData(),
-        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 void BoundedOutput::append(const char *data, qint64 size)

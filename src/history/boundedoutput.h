@@ -27,7 +27,8 @@ public:
     BoundedOutput(const BoundedOutput &) = delete;
     BoundedOutput &operator=(const BoundedOutput &) = delete;
 
-    // Makes `path` with mode 0600 (its folder 0700); -1 when it cannot be made.
+    // Makes `path` with mode 0600 (its folder 0700); -1 when it cannot be made or is there
+    // already (an existing file is never cut).
     static int createFile(const QString &path);
 
     void append(const char *data, qint64 size);

@@ -487,7 +487,8 @@ void RunHistory::work()
                     return finish();
                 continue;
             }
-            canBeUsed(lock);
+            // Said to be usable again once a change is written, not at a mere opening
+            // (a full disk opens fine).
         }
         if (isReplaced()) {
             report(HistoryText::replacedLine(m_path));
@@ -495,16 +496,20 @@ void RunHistory::work()
             m_replaced = true;
             continue;
         }
-        if (needsIds() && !topUp(lock)) {
-            if (cannotBeUsed(lock, m_file ? m_file->problem() : QString()))
-                return finish();
-            continue;
+        if (needsIds()) {
+            if (!topUp(lock)) {
+                if (cannotBeUsed(lock, m_file ? m_file->problem() : QString()))
+                    return finish();
+                continue;
+            }
+            canBeUsed(lock);
         }
         if (m_droppedRows > 0 && !m_unavailable) {
             report(HistoryText::droppedLine(m_path, m_droppedRows));
             m_droppedRows = 0;
         }
         if (m_tasks.empty()) {
+            canBeUsed(lock);
             m_idle.notify_all();
             if (m_stopping)
                 return finish();
@@ -525,6 +530,7 @@ void RunHistory::work()
         lock.lock();
         m_busy = false;
         if (done) {
+            canBeUsed(lock);
             m_tasks.pop_front();
             if (task.newRow)
                 --m_waitingRows;

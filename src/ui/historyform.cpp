@@ -75,12 +75,30 @@ void HistoryForm::showRun(const QString &jobKey, const QString &jobName, qint64 
         m_ui->RunList->setCurrentIndex(m_model->index(row, 0));
 }
 
+void HistoryForm::setSource(const QString &registry, std::function<QString()> problem)
+{
+    m_registry = registry;
+    m_problem = std::move(problem);
+}
+
 void HistoryForm::reload()
 {
+    if (const QString why = m_problem ? m_problem() : QString(); !why.isEmpty()) {
+        {
+            const QSignalBlocker block(m_ui->RunList->selectionModel());
+            m_model->setRuns({}, m_jobKey.isEmpty());
+        }
+        m_shownRun = 0;
+        m_shownSize = -1;
+        m_ui->OutputView->setPlainText(T::unavailable(why));
+        // Looked at again while open: the list comes back by itself.
+        m_follow.start();
+        return;
+    }
     const qint64 selected = m_shownRun;
     {
         const QSignalBlocker block(m_ui->RunList->selectionModel());
-        m_model->load(m_historyPath, m_jobKey);
+        m_model->load(m_historyPath, m_jobKey, m_registry);
     }
     const int row = m_model->rowOf(selected);
     if (row >= 0) {
@@ -152,11 +170,14 @@ QString HistoryForm::displayText(const QByteArray &bytes)
     return text;
 }
 
-QString HistoryForm::lastRunTip(const QString &historyPath, const QString &jobKey)
+QString HistoryForm::lastRunTip(const QString &historyPath, const QString &jobKey,
+    const QString &registry, const QString &problem)
 {
+    if (!problem.isEmpty())
+        return HistoryText::unavailable(problem);
     if (!QFileInfo::exists(historyPath))
         return {};
-    HistoryFile history(historyPath, HistoryFile::Access::Read);
+    HistoryFile history(historyPath, HistoryFile::Access::Read, registry);
     const QList<RunRecord> last = history.runs(jobKey, 1);
     if (last.isEmpty())
         return {};

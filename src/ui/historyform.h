@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class HistoryModel;
@@ -33,6 +34,10 @@ public:
     void showRun(const QString &jobKey, const QString &jobName, qint64 id);
     // Reads the runs again, keeping the selected one.
     void reload();
+    // Whose runs are shown (the registry's canonical path), and why the scheduler's
+    // history cannot be used now (empty while it can): then it is said instead of runs
+    // that may be stale.
+    void setSource(const QString &registry, std::function<QString()> problem);
 
     HistoryModel *model() const { return m_model; }
     QTreeView *runList() const;
@@ -42,7 +47,10 @@ public:
 
     // The Last Status tooltip: the job's last run's result, its duration and its output's
     // last line; empty without a recorded run.
-    static QString lastRunTip(const QString &historyPath, const QString &jobKey);
+    // While the history cannot be used (`problem`), says so: the cell shows the job's
+    // stored run status then.
+    static QString lastRunTip(const QString &historyPath, const QString &jobKey,
+        const QString &registry = QString(), const QString &problem = QString());
 
     // Shown text of output bytes: invalid UTF-8 and control characters as U+FFFD.
     static QString displayText(const QByteArray &bytes);
@@ -60,6 +68,8 @@ private:
     std::unique_ptr<Ui::HistoryForm> m_ui;
     HistoryModel *m_model;
     QString m_historyPath;
+    QString m_registry;
+    std::function<QString()> m_problem;
     QString m_jobKey;
     qint64 m_shownRun = 0;
     qint64 m_shownSize = -1;

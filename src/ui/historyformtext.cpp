@@ -27,6 +27,12 @@ QString saveTitle() { return tr("Save the output"); }
 QString saveFilter() { return tr("Text files (*.txt);;All files (*)"); }
 QString saveFailed(const QString &path) { return tr("The output could not be saved to %1.").arg(path); }
 QString noOutput() { return tr("(no output was kept for this run)"); }
+QString unavailable(const QString &why)
+{
+    return tr("The run history cannot be used now (%1). Runs are recorded again once it can "
+              "be; until then the job list's Last Status shows each job's last run.")
+        .arg(why);
+}
 QString unreadable(const QString &path)
 {
     return tr("The run history %1 cannot be read.").arg(path);

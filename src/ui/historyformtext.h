@@ -22,6 +22,8 @@ QString saveFilter();
 QString saveFailed(const QString &path);
 QString noOutput();
 QString unreadable(const QString &path);
+// In the output pane while the scheduler's run history cannot be used.
+QString unavailable(const QString &why);
 
 // The Last Status cell's tooltip: the last run's result, duration and last output line.
 QString lastStatusTip(const QString &result, const QString &duration, const QString &lastLine);

@@ -12,12 +12,12 @@
 
 using namespace Qt::StringLiterals;
 
-bool HistoryModel::load(const QString &historyPath, const QString &jobKey)
+bool HistoryModel::load(const QString &historyPath, const QString &jobKey, const QString &registry)
 {
     QList<RunRecord> runs;
     bool read = false;
     if (QFileInfo::exists(historyPath)) {
-        HistoryFile file(historyPath, HistoryFile::Access::Read);
+        HistoryFile file(historyPath, HistoryFile::Access::Read, registry);
         read = file.isUsable();
         runs = file.runs(jobKey);
     }

@@ -19,9 +19,10 @@ public:
 
     explicit HistoryModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
-    // Reads the runs of `jobKey` (empty: every job's) from the history file. False when the
-    // file cannot be read; the model is then empty.
-    bool load(const QString &historyPath, const QString &jobKey);
+    // Reads the runs of `jobKey` (empty: every job's) of `registry` (its canonical path;
+    // empty: every registry's) from the history file. False when the file cannot be read;
+    // the model is then empty.
+    bool load(const QString &historyPath, const QString &jobKey, const QString &registry = QString());
     void setRuns(QList<RunRecord> runs, bool withJob);
 
     bool showsJob() const { return m_withJob; }

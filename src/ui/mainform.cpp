@@ -8,8 +8,10 @@
 #include "engine/mailactions.h"
 #include "interchange/joblistfile.h"
 #include "interchange/preloadsettings.h"
+#include "history/runhistory.h"
 #include "interchange/startupjoblist.h"
 #include "log/activitylog.h"
+#include "platform/registryname.h"
 #include "store/jobstore.h"
 #include "store/setting.h"
 #include "store/settings.h"
@@ -158,7 +160,10 @@ MainForm::MainForm(const Services &services, QWidget *parent)
     list->setItemDelegate(m_delegate);
     list->setToolTip(T::listHint());
     m_model->setLastStatusTip([this](const QString &key) {
-        return HistoryForm::lastRunTip(m_services.settings.text(settings::HistoryFile), key);
+        const RunHistory *history = m_engine->history();
+        return HistoryForm::lastRunTip(m_services.settings.text(settings::HistoryFile), key,
+            RegistryName::canonicalPath(m_services.store.registryPath()),
+            history ? history->problem() : QString());
     });
     list->setWhatsThis(T::helpText(T::listHelpNumber));
     list->header()->setSectionsClickable(true);
@@ -864,8 +869,13 @@ void MainForm::showRun(const QString &key, qint64 id)
 
 void MainForm::openHistory(const QString &key, qint64 run)
 {
-    if (!m_history)
+    if (!m_history) {
         m_history = new HistoryForm(m_services.settings.text(settings::HistoryFile), this);
+        m_history->setSource(RegistryName::canonicalPath(m_services.store.registryPath()), [this] {
+            const RunHistory *history = m_engine->history();
+            return history ? history->problem() : QString();
+        });
+    }
     m_history->showRun(key, key.isEmpty() ? QString() : captionOf(key), run);
     m_history->show();
     m_history->raise();

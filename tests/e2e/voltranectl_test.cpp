@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -290,6 +291,101 @@ TEST(Voltranectl, ASecondRegistryHasASchedulerOfItsOwn)
     EXPECT_EQ(ctl({u"--registry"_s, second, u"run"_s, u"Mark the spot"_s}).status, 0);
     EXPECT_TRUE(waitFor([&] { return readFile(profile.path(u"marks2"_s)) == "marked\n"; }));
     EXPECT_FALSE(QFile::exists(profile.path(u"marks"_s)));
+}
+
+// An on-demand job that says which registry it belongs to.
+void sayJob(const QString &registryPath, const QString &word, const QString &historyFile = QString())
+{
+    Registry registry(Registry::Role::ShortLived, registryPath);
+    JobStore store(registry);
+    store.writeString(u"Say"_s, u"sJobName"_s, u"Say"_s);
+    store.writeInteger(u"Say"_s, u"iCustomTimeType"_s, -1);
+    store.writeString(u"Say"_s, u"sProgram"_s, u"/bin/sh"_s);
+    store.writeString(u"Say"_s, u"sCommand Line"_s, u"-c 'echo from "_s + word + u"'"_s);
+    if (!historyFile.isEmpty())
+        Settings(registry).setText(settings::HistoryFile, historyFile);
+}
+
+// Two schedulers of two registries at once, each with its history (the second's named as
+// its bus name is), or both pointed at one file by hand: each numbers its runs from the
+// file, never as the other does, and shows only its own runs and their output, also
+// without a scheduler.
+void twoRegistries(bool oneFile)
+{
+    TempProfile profile;
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const QString firstHistory = profile.path(u"state/halvorn/history.db"_s);
+    const QString second = profile.path(u"second/registry.db"_s);
+    QDir().mkpath(profile.path(u"second"_s));
+    sayJob(profile.registryPath(), u"first"_s);
+    sayJob(second, u"second"_s, oneFile ? firstHistory : QString());
+    QProcessEnvironment secondEnv = QProcessEnvironment::systemEnvironment();
+    secondEnv.insert(u"HALVORN_REGISTRY"_s, second);
+    const QStringList other{u"--registry"_s, second};
+
+    QSet<qint64> ids;
+    {
+        Scheduler a(QStringLiteral(VOLTRANED), QProcessEnvironment::systemEnvironment());
+        Scheduler b(QStringLiteral(VOLTRANED), secondEnv);
+        ASSERT_TRUE(answers());
+        ASSERT_TRUE(answers(other));
+        const auto succeeded = [&](const QStringList &registry, int count) {
+            return waitFor([&] {
+                const QJsonArray runs = ctl(registry + QStringList{u"--json"_s, u"history"_s, u"Say"_s})
+                                            .json().value(u"runs"_s).toArray();
+                return runs.size() == count
+                    && std::all_of(runs.begin(), runs.end(), [](const QJsonValue &r) {
+                           return r.toObject().value(u"result"_s).toString() == u"succeeded"_s;
+                       });
+            });
+        };
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_EQ(ctl({u"run"_s, u"Say"_s}).status, 0);
+            EXPECT_EQ(ctl(other + QStringList{u"run"_s, u"Say"_s}).status, 0);
+            EXPECT_TRUE(succeeded({}, i));
+            EXPECT_TRUE(succeeded(other, i));
+        }
+        for (const auto &[registry, said] : {std::pair{QStringList(), u"from first\n"_s}, std::pair{other, u"from second\n"_s}}) {
+            for (const QJsonValue &run : ctl(registry + QStringList{u"--json"_s, u"history"_s}).json().value(u"runs"_s).toArray()) {
+                const qint64 id = run.toObject().value(u"id"_s).toInteger();
+                ids << id;
+                EXPECT_TRUE(waitFor([&] {
+                    return ctl(registry + QStringList{u"output"_s, u"Say"_s, u"--run"_s, QString::number(id)}).out == said;
+                })) << id;
+            }
+        }
+        if (!oneFile) {
+            const QString tag = ctl(other + QStringList{u"--json"_s, u"status"_s}).json().value(u"bus_name"_s)
+                                    .toString().section(u'.', -1);
+            EXPECT_TRUE(tag.startsWith(u'R'));
+            EXPECT_TRUE(QFile::exists(profile.path(u"state/halvorn/"_s + tag + u"/history.db"_s)));
+        }
+    }
+    EXPECT_EQ(ids.size(), 4);
+    const QByteArray log = readFile(profile.path(u"state/halvorn/voltrane.log"_s));
+    EXPECT_FALSE(log.contains("UNIQUE")) << log.constData();
+    EXPECT_FALSE(log.contains("cannot be used")) << log.constData();
+    // From the files, without a scheduler.
+    const QJsonObject files = ctl(other + QStringList{u"--json"_s, u"history"_s}).json();
+    EXPECT_EQ(files.value(u"source"_s).toString(), u"files"_s);
+    EXPECT_EQ(files.value(u"runs"_s).toArray().size(), 2);
+    EXPECT_EQ(ctl(other + QStringList{u"output"_s, u"Say"_s}).out, u"from second\n"_s);
+    EXPECT_EQ(ctl({u"output"_s, u"Say"_s}).out, u"from first\n"_s);
+}
+
+TEST(Voltranectl, TwoRegistriesHaveAHistoryEach)
+{
+    if (!PrivateBus::isAvailable())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    twoRegistries(false);
+}
+
+TEST(Voltranectl, TwoRegistriesPointedAtOneHistoryKeepTheirRunsApart)
+{
+    if (!PrivateBus::isAvailable())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    twoRegistries(true);
 }
 
 // The desktop program answers as the headless one does, on a display of its own.

@@ -51,14 +51,17 @@ std::optional<Jobs> jobs(Context &context, int *status)
         }
         if (!reply.arguments().isEmpty())
             reply.arguments().first().value<QDBusArgument>() >> result.jobs;
+        result.historyProblem = context.bus().properties().value(u"HistoryProblem"_s).toString();
         return result;
     }
     result.fromFiles = true;
     const auto view = context.files(status);
     if (!view)
         return std::nullopt;
-    if (*view)
+    if (*view) {
         result.jobs = (*view)->jobs();
+        result.historyProblem = (*view)->historyProblem();
+    }
     return result;
 }
 
@@ -133,7 +136,7 @@ std::optional<Runs> history(Context &context, const QString &job, int limit, int
         }
         return result;
     }
-    HistoryFile file(path, HistoryFile::Access::Read);
+    HistoryFile file(path, HistoryFile::Access::Read, BusAddress::canonicalPath(context.registryPath()));
     if (!file.isUsable()) {
         *status = context.fail(Failed, u"NoHistory"_s, ControlText::historyUnreadable(path, file.problem()));
         return std::nullopt;
@@ -161,7 +164,7 @@ std::optional<QByteArray> output(Context &context, qint64 run, int *status)
     if (!context.files(status))
         return std::nullopt;
     const QString path = context.historyPath();
-    HistoryFile file(path, HistoryFile::Access::Read);
+    HistoryFile file(path, HistoryFile::Access::Read, BusAddress::canonicalPath(context.registryPath()));
     const auto record = file.isUsable() ? file.run(run) : std::nullopt;
     if (!record) {
         *status = context.fail(Failed, u"NoSuchRun"_s, ControlText::noSuchRun(run));

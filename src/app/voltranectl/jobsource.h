@@ -20,6 +20,8 @@ struct Jobs
 {
     QList<JobInfo> jobs;
     bool fromFiles = false;
+    // Why the last runs are the jobs' stored values rather than the run history's.
+    QString historyProblem;
 };
 struct Starts
 {

@@ -5,6 +5,8 @@
 #include "jobsource.h"
 #include "timetext.h"
 
+#include "history/historytext.h"
+
 #include <QJsonArray>
 
 #include <algorithm>
@@ -54,8 +56,11 @@ int Commands::list(Context &context, const QStringList &arguments)
         QJsonArray jobs;
         for (const JobInfo &job : std::as_const(shown))
             jobs.append(JobSource::toJson(job.toMap()));
-        context.printJson({{u"source"_s, JobSource::sourceName(source->fromFiles)},
-            {u"registry"_s, context.registryPath()}, {u"jobs"_s, jobs}});
+        QJsonObject document{{u"source"_s, JobSource::sourceName(source->fromFiles)},
+            {u"registry"_s, context.registryPath()}, {u"jobs"_s, jobs}};
+        if (!source->historyProblem.isEmpty())
+            document.insert(u"history_problem"_s, source->historyProblem);
+        context.printJson(document);
         return Done;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -79,6 +84,8 @@ int Commands::list(Context &context, const QStringList &arguments)
     text += u".\n"_s;
     if (source->fromFiles)
         text += JobSource::filesNote(context.registryPath());
+    if (!source->historyProblem.isEmpty())
+        text += HistoryText::unavailable(source->historyProblem) + u'\n';
     context.print(text);
     return Done;
 }
