@@ -7,6 +7,8 @@ set(HALVORN_PACKAGE_MAINTAINER "The Halvorn developers <halvorn@example.org>"
   CACHE STRING "Maintainer named in the Debian package")
 
 install(TARGETS voltrane voltraned voltrane-reg voltranectl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Found by the schedulers relative to themselves (see src/history/CMakeLists.txt).
+install(TARGETS voltrane-collect RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/halvorn)
 install(FILES dist/voltrane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES dist/icons/voltrane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

@@ -7,6 +7,7 @@
 #include "engine/enginetext.h"
 #include "engine/historystartrecords.h"
 #include "engine/runlistener.h"
+#include "history/historytext.h"
 #include "history/outputcapture.h"
 #include "history/runhistory.h"
 #include "log/activitylog.h"
@@ -43,26 +44,60 @@ Engine::~Engine()
     m_runs.quit();
     m_runs.setHistory(nullptr, nullptr);
     m_builder.setHistory(nullptr);
+    // Programs still running outlive the scheduler, and so does the keeping of their output.
+    if (m_capture && m_collector && m_capture->openPipes() > 0) {
+        const int pipes = m_capture->openPipes();
+        const OutputCapture::HandOver handed = m_capture->handOver(*m_collector);
+        if (handed.error.isEmpty())
+            m_context.log.logMessage(HistoryText::outputHandedOver(handed.pipes, *m_collector));
+        else
+            m_context.log.logMessage(HistoryText::outputNotHandedOver(pipes, handed.error), LogLevel::Failure);
+    }
     m_capture.reset();
     if (m_history)
         m_history->waitForIdle();
+    for (const auto &retired : m_retiredHistories)
+        retired.second->waitForIdle();
 }
 
 void Engine::openHistory()
 {
+    const QString setting = m_context.settings.text(settings::HistoryFile);
+    // Never reopened for a reload: a second writer of the same file would hand out the
+    // ids the first still holds, and the runs going on keep their rows and pipes.
+    if (m_history && setting == m_historySetting)
+        return;
     m_catchUp.setRecords(nullptr);
-    m_runs.setHistory(nullptr, nullptr);
-    m_builder.setHistory(nullptr);
-    m_capture.reset();
-    m_history = std::make_unique<RunHistory>(m_context.settings.text(settings::HistoryFile),
-        m_context.store.registryPath(), [&log = m_context.log](const QString &line) { log.logMessage(line); });
-    RunHistory *history = m_history.get();
-    m_capture = std::make_unique<OutputCapture>(
-        [history](qint64 run, qint64, qint64 kept) { history->noteOutput(run, kept); });
-    m_runs.setHistory(history, m_capture.get());
-    m_builder.setHistory(history);
-    m_startRecords = std::make_unique<HistoryStartRecords>(*history);
+    std::shared_ptr<RunHistory> history;
+    // A history still open for runs of an earlier setting is taken up again, not opened twice.
+    const auto retired = std::find_if(m_retiredHistories.begin(), m_retiredHistories.end(),
+        [&setting](const auto &r) { return r.first == setting; });
+    if (retired != m_retiredHistories.end()) {
+        history = std::move(retired->second);
+        m_retiredHistories.erase(retired);
+    } else {
+        history = std::make_shared<RunHistory>(setting, m_context.store.registryPath(),
+            [&log = m_context.log](const QString &line) { log.logMessage(line); });
+    }
+    if (m_history)
+        m_retiredHistories.emplace_back(m_historySetting, std::move(m_history));
+    m_history = std::move(history);
+    m_historySetting = setting;
+    // One reader for every history: the pipes of runs going on are never touched here.
+    if (!m_capture)
+        m_capture = std::make_unique<OutputCapture>();
+    m_runs.setHistory(m_history, m_capture.get());
+    m_builder.setHistory(m_history.get());
+    m_startRecords = std::make_unique<HistoryStartRecords>(*m_history);
     m_catchUp.setRecords(m_startRecords.get());
+    closeRetiredHistories();
+}
+
+void Engine::closeRetiredHistories()
+{
+    // Only the engine holds it once its runs ended and their output was noted; it is
+    // destroyed here, on the loop's thread, which it belongs to.
+    std::erase_if(m_retiredHistories, [](const auto &r) { return r.second.use_count() == 1; });
 }
 
 void Engine::readSettings()
@@ -81,6 +116,9 @@ void Engine::readSettings()
 void Engine::reloadSettingsAndRefresh()
 {
     readSettings();
+    // A changed history file applies to later runs.
+    if (m_history)
+        openHistory();
     refreshJobList();
 }
 

@@ -24,6 +24,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class JobActivity;
 class JobValues;
@@ -139,15 +142,21 @@ public:
     // Opens the run history the settings name (after they are read), for the scheduler of
     // the job store's registry file: rows the last scheduler left open are completed as
     // interrupted. A history that cannot be used is said once on standard error and in the
-    // log; runs then go unrecorded.
+    // log; runs then go unrecorded. Called again (a reload), it does nothing unless the
+    // setting changed; then later runs go to the new history, while runs going on end, with
+    // their output, in the one they began in, which closes after the last of them.
     void openHistory();
-    // Where runs are recorded and programs' output kept; not owned, either may be null.
-    void setHistory(RunHistory *history, OutputCapture *capture) { m_runs.setHistory(history, capture); }
     RunHistory *history() const { return m_history.get(); }
+    // The collector the pipes of programs still writing go to when the engine ends (see
+    // OutputCollector; empty: none was found, which is logged then). Without a call they
+    // are closed then.
+    void setOutputCollector(const QString &program) { m_collector = program; }
 
     // One firing of the timer.
     void tick()
     {
+        if (!m_retiredHistories.empty())
+            closeRetiredHistories();
         if (m_sleepWatcher)
             m_sleepWatcher->check();
         m_catchUp.beforeTick();
@@ -222,13 +231,20 @@ private:
         return result;
     }
 
+    // Closes the histories replaced by another whose last run has ended.
+    void closeRetiredHistories();
+
     std::function<void()> m_planObserver;
     EngineSettings m_options;
     TimerQueue m_queue;
     EngineContext m_context;
     // Before the runs, which record into them to their end.
-    std::unique_ptr<RunHistory> m_history;
+    // Shared with the runs that began in it; by the setting that named it.
+    std::shared_ptr<RunHistory> m_history;
+    QString m_historySetting;
+    std::vector<std::pair<QString, std::shared_ptr<RunHistory>>> m_retiredHistories;
     std::unique_ptr<OutputCapture> m_capture;
+    std::optional<QString> m_collector;
     std::unique_ptr<StartRecords> m_startRecords;
     JobRows m_rows;
     NextRuns m_nextRuns{m_context};

@@ -110,10 +110,10 @@ bool JobRuns::needsLooking() const
     return m_ending || m_records->hasWaiting() || m_mailActions->worker().outstanding() > 0;
 }
 
-void JobRuns::setHistory(RunHistory *history, OutputCapture *capture)
+void JobRuns::setHistory(std::shared_ptr<RunHistory> history, OutputCapture *capture)
 {
-    m_history = history;
     m_capture = history ? capture : nullptr;
+    m_history = std::move(history);
 }
 
 void JobRuns::beginRecord(const QueueEntry &entry, const Reason &reason)
@@ -121,7 +121,7 @@ void JobRuns::beginRecord(const QueueEntry &entry, const Reason &reason)
     qint64 id = 0;
     if (m_history) {
         if ((id = m_history->begin(recordOf(entry, reason, m_context.clock.now()))))
-            m_historyRuns.insert(entry.key, id);
+            m_historyRuns.insert(entry.key, {m_history, id, 0});
     }
     if (m_context.listener) {
         m_listenedRuns.insert(entry.key, entry.jobName);
@@ -131,31 +131,33 @@ void JobRuns::beginRecord(const QueueEntry &entry, const Reason &reason)
 
 void JobRuns::endRecord(const QString &key, RunEnd end)
 {
-    const qint64 id = m_historyRuns.take(key);
+    const HistoryRun run = m_historyRuns.take(key);
     if (m_context.listener && m_listenedRuns.contains(key)) {
         // A program killed by a signal ends with 128 + the signal, as the log says.
         const std::optional<int> code = end.signal ? std::optional<int>(128 + *end.signal) : end.exitCode;
-        m_context.listener->runEnded(key, m_listenedRuns.take(key), id, HistoryText::result(end.result), code);
+        m_context.listener->runEnded(key, m_listenedRuns.take(key), run.id, HistoryText::result(end.result), code);
     }
-    if (!m_history || id == 0)
+    if (!run.history || run.id == 0)
         return;
     end.end = m_context.clock.now();
-    m_history->end(id, end);
+    run.history->end(run.id, end);
 }
 
 void JobRuns::noteMailOutcome(const QString &key, bool sent)
 {
-    if (m_history && m_historyRuns.contains(key))
-        m_history->noteMail(m_historyRuns.value(key), HistoryText::mailOutcome(sent));
+    const HistoryRun run = m_historyRuns.value(key);
+    if (run.history)
+        run.history->noteMail(run.id, HistoryText::mailOutcome(sent));
 }
 
 QByteArray JobRuns::endCapture(const QString &key)
 {
-    const qint64 id = m_historyRuns.value(key);
-    if (!m_capture || !m_capturing.remove(id))
+    const auto it = m_historyRuns.find(key);
+    if (!m_capture || it == m_historyRuns.end() || it->capture == 0)
         return {};
+    const qint64 capture = std::exchange(it->capture, 0);
     const int lines = m_context.settings.integer(settings::NotifyOutputLines);
-    return m_capture->programEnded(id, std::max(lines, 0));
+    return m_capture->programEnded(capture, std::max(lines, 0));
 }
 
 void JobRuns::refused(int index, const Reason &reason)
@@ -269,7 +271,7 @@ void JobRuns::endNonProgramRun(const Job &job, bool result)
     RunEnd end;
     end.result = result ? RunResult::Succeeded : RunResult::Failed;
     m_notices->runEnded(job, {result ? RunNotices::Outcome::Succeeded : RunNotices::Outcome::Failed,
-        {}, {}, m_historyRuns.value(job.key)});
+        {}, {}, m_historyRuns.value(job.key).id});
     endRecord(job.key, end);
 }
 
@@ -300,15 +302,21 @@ void JobRuns::launch(int index)
         request.workingDirectory = prestart.startDirectory.value_or(QString());
         request.priority = priority;
         request.appearance = appearance;
-        const qint64 run = m_historyRuns.value(job.key);
-        if (m_capture && run != 0 && m_context.settings.boolean(settings::CaptureOutput)) {
+        const auto run = m_historyRuns.find(job.key);
+        qint64 capture = 0;
+        if (m_capture && run != m_historyRuns.end() && m_context.settings.boolean(settings::CaptureOutput)) {
             const qint64 limit = qint64(std::max(m_context.settings.integer(settings::OutputLimitKB), 4)) * 1024;
-            request.outputFd = m_capture->startRun(run, m_history->outputFile(run), limit);
+            capture = ++m_lastCapture;
+            // The bytes kept go to the history the run began in, whichever is open then.
+            request.outputFd = m_capture->startRun(capture, run->history->outputFile(run->id), limit,
+                [history = run->history, id = run->id](qint64, qint64, qint64 kept) {
+                    history->noteOutput(id, kept);
+                });
         }
         const LaunchResult result = m_context.launcher.start(request);
         if (request.outputFd >= 0) {
             ::close(request.outputFd);
-            m_capturing.insert(run);
+            run->capture = capture;
         }
         handle = result.handle;
         reason = result.error;
@@ -333,7 +341,7 @@ void JobRuns::launch(int index)
             log(EngineText::failedToStartReason(job.name, reason));
         const QByteArray output = endCapture(job.key);
         m_notices->runEnded(job, {RunNotices::Outcome::CouldNotStart, reason,
-            RunNotices::lastLine(output), m_historyRuns.value(job.key)});
+            RunNotices::lastLine(output), m_historyRuns.value(job.key).id});
         RunEnd end;
         end.result = RunResult::CouldNotStart;
         end.detail = reason;
@@ -421,7 +429,7 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
     else
         end.exitCode = exitCode;
     m_notices->runEnded(job, {success ? RunNotices::Outcome::Succeeded : RunNotices::Outcome::Failed,
-        reason, RunNotices::lastLine(output), m_historyRuns.value(job.key)});
+        reason, RunNotices::lastLine(output), m_historyRuns.value(job.key).id});
     if (!notify) {
         endRecord(job.key, end);
         finishProgramRun(job, success);
@@ -434,7 +442,7 @@ void JobRuns::endProgramRun(int index, int exitCode, std::optional<int> signal)
         if (sent)
             end.mail = HistoryText::mailOutcome(*sent);
         if (sent == false)
-            m_notices->runEnded(job, {RunNotices::Outcome::MailFailed, {}, {}, m_historyRuns.value(job.key)});
+            m_notices->runEnded(job, {RunNotices::Outcome::MailFailed, {}, {}, m_historyRuns.value(job.key).id});
         endRecord(job.key, end);
         finishProgramRun(job, success);
     }, output);
@@ -552,7 +560,7 @@ void JobRuns::applyTermination(int index, const TickTime &t)
             ? HistoryText::terminatedAfter(e.terminationDuration)
             : HistoryText::terminatedAt(e.terminationHour, e.terminationMinute, e.terminationSecond);
         m_notices->runEnded(Job{e.key, e.jobName}, {RunNotices::Outcome::Terminated, end.detail,
-            RunNotices::lastLine(output), m_historyRuns.value(e.key)});
+            RunNotices::lastLine(output), m_historyRuns.value(e.key).id});
         endRecord(e.key, end);
     } else {
         log(EngineText::terminationFailed(e.jobName), LogLevel::Failure);

@@ -64,8 +64,10 @@ public:
         QDateTime due; // invalid for a start on request
     };
 
-    // Where runs are recorded and programs' output kept; neither owned, either may be null.
-    void setHistory(RunHistory *history, OutputCapture *capture);
+    // Where later runs are recorded and programs' output kept; either may be null. A run
+    // holds on to the history it began in until its end is recorded there, so a history
+    // replaced meanwhile stays open for it; the capture is not owned.
+    void setHistory(std::shared_ptr<RunHistory> history, OutputCapture *capture);
 
     // Starts the entry's run, which the loop has just made active.
     void start(int index, const Reason &reason);
@@ -126,13 +128,21 @@ private:
     bool m_quitting = false;
     // By store key: jobs whose entry stays active until their mail has been sent.
     QSet<QString> m_awaitingMail;
-    RunHistory *m_history = nullptr;
+    std::shared_ptr<RunHistory> m_history;
     OutputCapture *m_capture = nullptr;
-    // By store key: the history row of the job's run going on, and its captured output.
-    QHash<QString, qint64> m_historyRuns;
+    // The history row of a job's run going on, and its captured output (0: none).
+    struct HistoryRun
+    {
+        std::shared_ptr<RunHistory> history;
+        qint64 id = 0;
+        qint64 capture = 0;
+    };
+    // By store key.
+    QHash<QString, HistoryRun> m_historyRuns;
+    // The capture's own numbers: ids of two histories may meet.
+    qint64 m_lastCapture = 0;
     // By store key: the name of the run going on, for the listener told of its end.
     QHash<QString, QString> m_listenedRuns;
-    QSet<qint64> m_capturing;
     // By store key: the minute of the last refused start, so a refusal repeated at every
     // tick of the minute is recorded once.
     QHash<QString, qint64> m_refusedAt;

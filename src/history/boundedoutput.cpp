@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -35,7 +36,57 @@ int BoundedOutput::createFile(const QString &path)
     if (!PrivateFiles::makeFolder(QFileInfo(path).absolutePath()))
         return -1;
     return ::open(QFile::encodeName(path).constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+std::unique_ptr<BoundedOutput> BoundedOutput::resume(int fileFd, qint64 limit, qint64 received)
+{
+    auto output = std::make_unique<BoundedOutput>(-1, limit);
+    QByteArray file;
+    struct stat info;
+    if (::fstat(fileFd, &info) == 0 && info.st_size > 0) {
+        file.resize(qsizetype(info.st_size));
+        qint64 got = 0;
+        while (got < file.size()) {
+            const ssize_t n = ::pread(fileFd, file.data() + got, size_t(file.size() - got), got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        file.truncate(got);
+    }
+    BoundedOutput &o = *output;
+    if (file.endsWith(HistoryText::diskFullLine)) {
+        // Cut short stays cut short: the rest is taken in for the count only.
+        o.append(file.constData(), file.size());
+        o.m_received = std::max(received, o.m_received);
+        o.m_cutShort = true;
+    } else if (received <= o.m_limit || file.size() < o.m_headCapacity) {
+        o.append(file.constData(), file.size());
+        o.m_received = std::max(received, o.m_received);
+    } else {
+        // Head, the marker line (after a line break when the head ends mid-line), tail.
+        o.m_head = file.left(o.m_headCapacity);
+        qsizetype at = o.m_headCapacity;
+        if (!o.m_head.endsWith('\n') && at < file.size() && file.at(at) == '\n')
+            ++at;
+        const QByteArray zero = HistoryText::omittedLine(0);
+        const QByteArray markerStart = zero.left(zero.indexOf('0'));
+        const qsizetype end = QByteArrayView(file).sliced(at).startsWith(markerStart)
+            ? file.indexOf('\n', at) : -1;
+        const QByteArray tail = file.mid(end < 0 ? at : end + 1).right(o.tailCapacity());
+        o.m_ring.resize(o.tailCapacity());
+        std::memcpy(o.m_ring.data(), tail.constData(), size_t(tail.size()));
+        o.m_ringWrite = tail.size() % o.tailCapacity();
+        o.m_ringFill = tail.size();
+        o.m_received = received;
+    }
+    o.m_fileLength = file.size();
+    o.m_dirty = false;
+    o.m_fd = fileFd;
+    return output;
 }
 
 void BoundedOutput::append(const char *data, qint64 size)

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+#include <utility>
+
 // One run's output kept within `limit` bytes, in memory and in its file: everything while
 // it fits; past the limit the first bytes (up to 64 KiB), a line "[… N bytes left out …]"
 // and the newest bytes. Bytes are kept as written. Until the limit is reached each append
@@ -27,9 +30,13 @@ public:
     BoundedOutput(const BoundedOutput &) = delete;
     BoundedOutput &operator=(const BoundedOutput &) = delete;
 
-    // Makes `path` with mode 0600 (its folder 0700); -1 when it cannot be made or is there
-    // already (an existing file is never cut).
+    // Makes `path` with mode 0600 (its folder 0700), open for reading too (see resume());
+    // -1 when it cannot be made or is there already (an existing file is never cut).
     static int createFile(const QString &path);
+    // Goes on with the output another owner kept in `fileFd` (flushed) within the same
+    // `limit`, after `received` bytes in all: head, the count left out and the tail are
+    // taken from the file, so what follows is kept as if one owner had read it all.
+    static std::unique_ptr<BoundedOutput> resume(int fileFd, qint64 limit, qint64 received);
 
     void append(const char *data, qint64 size);
     // One read(2) of `fd`: into `scratch` and append()ed, or, once only the newest bytes are
@@ -45,6 +52,8 @@ public:
     qint64 limit() const { return m_limit; }
     bool cutShort() const { return m_cutShort; }
     bool dirty() const { return m_dirty; }
+    // Gives up the file, for another owner to go on with (see resume()); flush() first.
+    int releaseFile() { return std::exchange(m_fd, -1); }
     // What the file holds (after flush()): head, marker and tail, or all of it.
     QByteArray contents() const;
     // The last `count` lines of the newest bytes, without a final line end.

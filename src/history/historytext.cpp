@@ -77,6 +77,19 @@ QString terminatedAt(int hour, int minute, int second)
 }
 const QByteArray diskFullLine = "[… output cut short: the disk is full …]\n"_ba;
 
+const QString collectorMissing = u"voltrane-collect cannot be found"_s;
+
+QString outputHandedOver(int pipes, const QString &collector)
+{
+    return u"Output of %1 running program(s) goes on being kept by %2"_s.arg(pipes).arg(collector);
+}
+
+QString outputNotHandedOver(int pipes, const QString &why)
+{
+    return u"Output of %1 running program(s) cannot be kept after the scheduler's end (%2): "
+           "they end at their next write"_s.arg(pipes).arg(why);
+}
+
 QString cause(RunCause cause) { return wordOf(causeNames, cause); }
 std::optional<RunCause> parseCause(const QString &text) { return valueOf(causeNames, text); }
 QString result(RunResult result) { return wordOf(resultNames, result); }

@@ -50,4 +50,10 @@ QByteArray omittedLine(qint64 bytes);
 // The line that ends an output cut short because the disk is full.
 extern const QByteArray diskFullLine;
 
+// Logged at the scheduler's end when programs it started still write to their pipes.
+QString outputHandedOver(int pipes, const QString &collector);
+QString outputNotHandedOver(int pipes, const QString &why);
+// Why: no collector program is installed.
+extern const QString collectorMissing;
+
 } // namespace HistoryText

@@ -69,15 +69,15 @@ protected:
 
 // A failed program's output and errors land in its run's file in the order written, its row
 // says why it failed, and the run ends at the program's exit though a child of it still holds
-// the pipe: what the child writes soon after is kept, and after a few seconds the pipe is
-// closed under it.
+// the pipe: what the child writes soon after is kept, and after a few seconds what it writes
+// is thrown away, its writes still succeeding.
 TEST_F(VoltranedHistory, AFailedProgramsRowAndOutputAndAChildHoldingThePipe)
 {
     const QString childPid = profile.path(u"child.pid"_s);
-    const QString closed = profile.path(u"closed"_s);
+    const QString wrote = profile.path(u"wrote"_s);
     const QString backup = script(u"backup.sh"_s,
         "echo out1\necho err1 >&2\necho out2\n"
-        "(trap : PIPE; sleep 0.5; echo late; sleep 6; echo gone || echo > '" + closed.toUtf8()
+        "(trap : PIPE; sleep 0.5; echo late; sleep 6; echo gone && echo > '" + wrote.toUtf8()
             + "'; exec sleep 30) &\n"
               "echo $! > '" + childPid.toUtf8() + "'\nexit 1\n");
     // Due by the time of day, a few seconds from now.
@@ -104,9 +104,11 @@ TEST_F(VoltranedHistory, AFailedProgramsRowAndOutputAndAChildHoldingThePipe)
     EXPECT_EQ(row->exitCode, 1);
     EXPECT_EQ(row->detail, u"exit code: 1"_s);
     EXPECT_TRUE(row->end.isValid());
+    // Readable the moment the run ended, though the child's grace has not.
+    EXPECT_TRUE(HistoryFile::readOutput(history, *row).value_or("kept no output").startsWith("out1\nerr1\nout2\n"));
 
     const QString output = HistoryFile::outputFile(history, row->id);
-    EXPECT_TRUE(waitFor([&] { return QFile::exists(closed); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(wrote); }, 20000));
     const QByteArray printed = "out1\nerr1\nout2\nlate\n";
     EXPECT_TRUE(waitFor([&] { return rows(u"Backup"_s).value(0).outputBytes == printed.size(); }, 5000));
     EXPECT_EQ(readFile(output), printed);

@@ -7,8 +7,10 @@
 #include "store/jobstore.h"
 #include "store/settings.h"
 #include "support/fakeprocesslauncher.h"
+#include "support/files.h"
 #include "support/schedulerfixture.h"
 
+#include <QFile>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,59 @@ TEST_F(EngineHistoryTest, RunLeftOpenIsInterruptedAtTheNextStart)
     EXPECT_EQ(r[0].result, RunResult::Interrupted);
     EXPECT_EQ(r[0].detail, u"the scheduler ended"_s);
     EXPECT_FALSE(r[0].end.isValid());
+}
+
+// A reload never reopens the history under a run going on (that would mark it interrupted
+// and make a second writer of the file). A changed history file takes the runs started
+// after the change, while a run going on ends in the file it began in; going back to that
+// file takes up the history still open for it rather than open the file again.
+TEST_F(EngineHistoryTest, ARunEndsInTheHistoryItBeganInAcrossReloads)
+{
+    const QString other = profile.path(u"other/history.db"_s);
+    const auto rowsOf = [](const QString &path) {
+        return QFile::exists(path) ? HistoryFile(path, HistoryFile::Access::Read).runs() : QList<RunRecord>();
+    };
+    job(u"P"_s, 0);
+    job(u"Q"_s, 0, {{u"iSec"_s, u"5"_s}});
+    start();
+    runUntil(at(10, 0, 0));
+    ASSERT_EQ(launcher.processes().size(), 1);
+    const ProcessHandle p = launcher.last()->handle;
+    RunHistory *const first = engine->history();
+
+    // As the configuration dialog's OK does, and as SIGHUP and the bus do.
+    engine->readSettings();
+    engine->openHistory();
+    engine->reloadSettingsAndRefresh();
+    EXPECT_EQ(engine->history(), first);
+
+    settings.setText(settings::HistoryFile, other);
+    engine->reloadSettingsAndRefresh();
+    ASSERT_NE(engine->history(), first);
+    EXPECT_EQ(engine->history()->path(), other);
+    runUntil(at(10, 0, 5));
+    ASSERT_EQ(launcher.processes().size(), 2);
+    const ProcessHandle q = launcher.last()->handle;
+    EXPECT_TRUE(waitFor([&] {
+        const QList<RunRecord> r = rowsOf(other);
+        return r.size() == 1 && r[0].jobKey == u"Q"_s && r[0].result == RunResult::Running;
+    }));
+
+    settings.setText(settings::HistoryFile, historyPath());
+    engine->reloadSettingsAndRefresh();
+    EXPECT_EQ(engine->history(), first);
+
+    launcher.finish(p, 0);
+    launcher.finish(q, 2);
+    runUntil(at(10, 0, 7));
+    EXPECT_TRUE(waitFor([&] {
+        const QList<RunRecord> r = rowsOf(historyPath());
+        return r.size() == 1 && r[0].jobKey == u"P"_s && r[0].result == RunResult::Succeeded;
+    })) << "P's run ended in the history it began in";
+    EXPECT_TRUE(waitFor([&] {
+        const QList<RunRecord> r = rowsOf(other);
+        return r.size() == 1 && r[0].result == RunResult::Failed && r[0].exitCode == 2;
+    })) << "Q's history stays open for its end";
 }
 
 } // namespace

@@ -168,4 +168,38 @@ TEST_F(BoundedOutputTest, AFullDiskCutsTheOutputShortWithAMarker)
     EXPECT_FALSE(out.lastLines(1).isEmpty());
 }
 
+// Another owner goes on from the file alone (as the collector does after the scheduler's
+// end) and keeps exactly what one owner would have kept: below the limit, past it, with the
+// head ending mid-line and with text lines, split anywhere.
+TEST_F(BoundedOutputTest, ResumingFromTheFileKeepsWhatOneOwnerKeeps)
+{
+    const qint64 limit = 8 * 1024;
+    QByteArray lines;
+    for (int i = 0; lines.size() < 40000; ++i)
+        lines += "line " + QByteArray::number(i) + "\n";
+    for (const QByteArray &data : {pattern(30000), lines}) {
+        for (const qint64 split : {qint64(0), qint64(100), qint64(4096), qint64(7000), limit,
+                 qint64(9000), qint64(20000), data.size() - 3, data.size()}) {
+            SCOPED_TRACE(split);
+            const QByteArray whole = capture(data, limit, 1000);
+            {
+                BoundedOutput first(BoundedOutput::createFile(file), limit);
+                first.append(data.constData(), split);
+                first.flush();
+                const int fd = first.releaseFile();
+                auto second = BoundedOutput::resume(fd, limit, first.received());
+                EXPECT_EQ(second->contents(), first.contents());
+                for (qint64 at = split; at < data.size(); at += 1000)
+                    second->append(data.constData() + at, std::min<qint64>(1000, data.size() - at));
+                second->flush();
+                EXPECT_EQ(second->received(), data.size());
+                BoundedOutput one(-1, limit);
+                one.append(data.constData(), data.size());
+                EXPECT_EQ(second->lastLines(2), one.lastLines(2));
+            }
+            EXPECT_EQ(readFile(file), whole);
+        }
+    }
+}
+
 } // namespace

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Halvorn developers
 
+#include "history/boundedoutput.h"
 #include "history/historytext.h"
 #include "history/outputcapture.h"
 #include "support/files.h"
 #include "support/tempprofile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -74,13 +76,13 @@ TEST_F(OutputCaptureTest, OutputAndErrorsArriveInTheOrderWritten)
     const pid_t pid = startShell("echo one; echo two >&2; printf 'three\\0\\377\\n'; echo four >&2", fd);
     waitExit(pid);
     const QByteArray last = reader->programEnded(1, 2);
-    ASSERT_TRUE(waitFor([&] { return finishedRun == 1; }));
+    ASSERT_TRUE(waitFor([&] { return reader->activeRuns() == 0; }));
     const QByteArray expected("one\ntwo\nthree\0\xff\nfour\n", 21);
     EXPECT_EQ(readFile(file(1)), expected);
     EXPECT_EQ(last, QByteArray("three\0\xff\nfour", 12));
     EXPECT_EQ(written, expected.size());
     EXPECT_EQ(kept, expected.size());
-    EXPECT_EQ(reader->activeRuns(), 0);
+    EXPECT_EQ(finishedRun, 1);
 }
 
 TEST_F(OutputCaptureTest, AFloodIsBoundedAndTheLiveFileFollows)
@@ -92,7 +94,7 @@ TEST_F(OutputCaptureTest, AFloodIsBoundedAndTheLiveFileFollows)
     ASSERT_TRUE(waitFor([&] { return readFile(file(2)).contains("last line"); }, 20000));
     waitExit(pid);
     reader->programEnded(2, 1);
-    ASSERT_TRUE(waitFor([&] { return finishedRun == 2; }));
+    ASSERT_TRUE(waitFor([&] { return reader->activeRuns() == 0; }));
     const QByteArray out = readFile(file(2));
     EXPECT_EQ(out.size(), 128 * 1024);
     const qsizetype markerAt = out.indexOf("[… ");
@@ -114,9 +116,88 @@ TEST_F(OutputCaptureTest, ChildrenHoldingThePipeAreReadForTheGraceTimeOnly)
     reader->programEnded(3, 5);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(waitFor([&] { return finishedRun == 3; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return reader->activeRuns() == 0; }, 20000));
     EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(readFile(file(3)), "early\nlate\n");
+    EXPECT_EQ(kept, 11);
+}
+
+// The output so far is readable, and noted, the moment the program ends; what a child
+// writes after the grace is read and thrown away, a flood too, and never kills it.
+TEST_F(OutputCaptureTest, AfterTheGraceAChildsWritesAreThrownAwayNotRefused)
+{
+    auto reader = capture(1s);
+    const int fd = reader->startRun(5, file(5), 1024 * 1024);
+    const QString status = profile.path(u"status"_s);
+    const QByteArray script = "echo first; (sleep 2; head -c 4194304 /dev/zero; echo late; echo $? > '"
+        + QFile::encodeName(status) + "') &";
+    const pid_t pid = startShell(script.constData(), fd);
+    waitExit(pid);
+    EXPECT_EQ(reader->programEnded(5, 1), "first");
+    EXPECT_EQ(finishedRun, 5);
+    EXPECT_EQ(kept, 6);
+    EXPECT_EQ(readFile(file(5)), "first\n");
+    ASSERT_TRUE(waitFor([&] { return readFile(status) == "0\n"; }, 30000)) << "the child was killed by SIGPIPE";
+    EXPECT_EQ(reader->activeRuns(), 0);
+    EXPECT_TRUE(waitFor([&] { return reader->openPipes() == 0; })) << "the pipe is closed once the child let go";
+    EXPECT_EQ(readFile(file(5)), "first\n");
+    EXPECT_EQ(kept, 6);
+}
+
+// At the scheduler's end the pipes go to the collector, which keeps what follows within the
+// same bound as if nothing had happened, ends a run's grace when it is due and throws away
+// what comes after it without killing the writer.
+TEST_F(OutputCaptureTest, HandedOverPipesGoOnIntoTheirFilesInTheCollector)
+{
+    const qint64 limit = 8 * 1024;
+    const QString go = profile.path(u"go"_s);
+    const QString status = profile.path(u"status"_s);
+    const QByteArray waitForGo = "while [ ! -e '" + QFile::encodeName(go) + "' ]; do sleep 0.05; done; ";
+    auto reader = capture(2s);
+    struct Case
+    {
+        int before; // lines written before the hand-over: below the limit, past it
+        pid_t pid = -1;
+    };
+    Case cases[] = {{500}, {3000}};
+    for (int i = 0; i < 2; ++i) {
+        const int fd = reader->startRun(10 + i, file(10 + i), limit);
+        ASSERT_GE(fd, 0);
+        const QByteArray script = "seq 1 " + QByteArray::number(cases[i].before) + "; " + waitForGo
+            + "seq " + QByteArray::number(cases[i].before + 1) + " 6000; echo done";
+        cases[i].pid = startShell(script.constData(), fd);
+    }
+    // A program that ended, with a child writing after its grace.
+    const int fd = reader->startRun(12, file(12), limit);
+    const QByteArray child = "echo ended; (" + waitForGo + "sleep 2.5; echo late; echo $? > '"
+        + QFile::encodeName(status) + "') &";
+    const pid_t ended = startShell(child.constData(), fd);
+    waitExit(ended);
+    reader->programEnded(12, 1);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(waitFor([&] { return reader->lastLines(10 + i, 1) == QByteArray::number(cases[i].before); }));
+
+    const OutputCapture::HandOver handed = reader->handOver(QStringLiteral(COLLECTOR));
+    EXPECT_EQ(handed.error, QString());
+    EXPECT_EQ(handed.pipes, 3);
+    EXPECT_EQ(reader->openPipes(), 0);
+    writeFile(go, "");
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].before);
+        const int exit = waitExit(cases[i].pid);
+        EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << "killed by signal " << WTERMSIG(exit);
+        QByteArray all;
+        for (int line = 1; line <= 6000; ++line)
+            all += QByteArray::number(line) + '\n';
+        all += "done\n";
+        BoundedOutput one(-1, limit);
+        one.append(all.constData(), all.size());
+        EXPECT_TRUE(waitFor([&] { return readFile(file(10 + i)) == one.contents(); }, 20000))
+            << readFile(file(10 + i)).right(200).constData();
+    }
+    ASSERT_TRUE(waitFor([&] { return readFile(status) == "0\n"; }, 30000)) << "the child was killed by SIGPIPE";
+    EXPECT_EQ(readFile(file(12)), "ended\n");
 }
 
 TEST_F(OutputCaptureTest, NoPipeWhereNoFileCanBeMade)

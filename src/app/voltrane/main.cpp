@@ -9,6 +9,7 @@
 #include "engine/noticetext.h"
 #include "engine/processdatalister.h"
 #include "engine/runnotices.h"
+#include "history/outputcollector.h"
 #include "log/activitylog.h"
 #include "platform/clock.h"
 #include "platform/diskspace.h"
@@ -28,9 +29,9 @@
 #include "ui/config/passwordcheck.h"
 #include "ui/desktoppresence.h"
 #include "ui/dialogs.h"
-#include "ui/icontheme.h"
 #include "ui/editors/editorfactory.h"
 #include "ui/help/tipsform.h"
+#include "ui/icontheme.h"
 #include "ui/mainform.h"
 #include "ui/mainformattach.h"
 #include "ui/mainformtext.h"
@@ -112,6 +113,8 @@ int main(int argc, char *argv[])
         [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes,
         &notifier});
     notifier.setProblemSink([&window](const QString &why) { window.engine().notices().serviceProblem(why); });
+    // Started programs outlive the window, and so does the keeping of their output.
+    window.engine().setOutputCollector(OutputCollector::programPath());
     window.engine().notices().setOutputAction(true);
     notifier.setActionHandler([&window](const QString &data) {
         qint64 run = 0;

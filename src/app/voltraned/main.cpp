@@ -13,6 +13,7 @@
 #include "engine/noticetext.h"
 #include "engine/processdatalister.h"
 #include "engine/runnotices.h"
+#include "history/outputcollector.h"
 #include "interchange/preloadsettings.h"
 #include "interchange/startupjoblist.h"
 #include "log/activitylog.h"
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     Engine engine({store, settings, log, clock, launcher, host,
         [](const QString &folder) { return DiskSpace::freeBytes(folder); }, &session, &processes,
         &notifier});
+    // Started programs outlive the scheduler, and so does the keeping of their output.
+    engine.setOutputCollector(OutputCollector::programPath());
     notifier.setProblemSink([&engine](const QString &why) { engine.notices().serviceProblem(why); });
 
     // The settings pre-load file comes before any setting is read.
