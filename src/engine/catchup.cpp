@@ -61,7 +61,8 @@ QByteArray fingerprintOf(const JobValues &job)
     return MissedStartBook::fingerprint(values);
 }
 
-// The first second of the minute of the job's last start as the store recorded it.
+// The last second of the minute of the job's last start as the store recorded it: the
+// loop starts a job once in a minute, so no start of that minute is missed.
 std::optional<qint64> storedStart(const JobValues &job)
 {
     const std::optional<qint64> minute
@@ -70,7 +71,7 @@ std::optional<qint64> storedStart(const JobValues &job)
         return std::nullopt;
     const QDate date = QDate::fromJulianDay(*minute / 1440);
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(*minute % 1440) * 60000);
-    return QDateTime(date, time).toSecsSinceEpoch();
+    return QDateTime(date, time).toSecsSinceEpoch() + 59;
 }
 
 QString whyText(CatchUp::Why why)

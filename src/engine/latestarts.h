@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,10 @@ public:
     static constexpr int maxLateSeconds = 60 * 60;
 
     // At every walk, also while jobs are suspended (what came due then is not made up for).
-    void beginWalk(const TickTime &t, int intervalMs);
+    // Every second between the last walk's and this one's went by unseen, but for those a
+    // planned sleep looked at in advance: up to `coveredMs` after the last walk. `mark`
+    // completes each unseen reading (what skipped reading it stands for).
+    void beginWalk(const TickTime &t, qint64 coveredMs, const std::function<void(TickTime &)> &mark = {});
     // The next walk sees no unseen seconds before it.
     void forgetGap() { m_lastWalk = QDateTime(); }
     // The unseen second at which the waiting entry's time rule first held and its rule has

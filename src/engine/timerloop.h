@@ -5,7 +5,10 @@
 
 #include "log/loglevel.h"
 #include "engine/latestarts.h"
+#include "engine/localtimeline.h"
 #include "engine/rulestarts.h"
+
+#include <optional>
 
 struct EngineContext;
 class JobRuns;
@@ -45,6 +48,8 @@ public:
 
 private:
     TickTime readClock();
+    // Fills in the reading the clock skipped that `t` stands for, if any.
+    void markSkipped(TickTime &t);
     void showTime(const TickTime &t);
     void nextTrayFrame();
     // Counts a change of minute; false when the minute is the last tick's.
@@ -60,6 +65,8 @@ private:
     Prestart &m_prestart;
     RuleStarts m_ruleStarts;
     LateStarts m_lateStarts;
+    // Where the clock stepped forward around now, for the readings it skipped.
+    std::optional<LocalTimeline> m_timeline;
 
     bool m_firstShow = true;
     bool m_suspended = false;
