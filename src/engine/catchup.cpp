@@ -112,6 +112,7 @@ void CatchUp::schedulerStarted()
     m_seen = m_book.entries();
     // A registry no scheduler has run on yet: every job is seen for the first time.
     find(Why::NotRunning, m_book.runningUntil().value_or(now), now);
+    m_loop.lookedUntil(QDateTime::fromSecsSinceEpoch(now));
     checkpoint(now);
 }
 
@@ -138,7 +139,7 @@ void CatchUp::resumed(std::optional<QDateTime> sleptAt)
     catchUpTerminations(from, now);
     m_builder.startOfDay(StartOfDayKind::Automatic, nowTime);
     // What came due in the sleep is said here, not started late by the loop.
-    m_loop.forgetGap();
+    m_loop.lookedUntil(QDateTime::fromSecsSinceEpoch(now));
     if (m_started && from < now)
         find(Why::Asleep, from, now);
 }
@@ -154,7 +155,7 @@ void CatchUp::clockSet(qint64 stepMs)
     const qint64 from = now - stepMs / 1000;
     catchUpTerminations(from, now);
     m_builder.startOfDay(StartOfDayKind::Automatic, nowTime);
-    m_loop.forgetGap();
+    m_loop.lookedUntil(QDateTime::fromSecsSinceEpoch(now));
     if (m_started)
         find(Why::ClockForward, from, now);
 }

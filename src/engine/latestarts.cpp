@@ -7,21 +7,29 @@
 #include "engine/rulestarts.h"
 #include "engine/schedule.h"
 
+#include <utility>
+
 void LateStarts::beginWalk(const TickTime &t, qint64 coveredMs, const std::function<void(TickTime &)> &mark)
 {
     m_unseen.clear();
     const QDateTime last = m_lastWalk;
+    const QDateTime looked = std::exchange(m_lookedUntil, QDateTime());
     m_previousWalk = last;
     m_lastWalk = t.now;
-    // A clock set back has no unseen seconds.
-    if (!last.isValid() || t.now <= last)
-        return;
     const auto secondOf = [](const QDateTime &at) { return at.addMSecs(-at.time().msec()); };
-    // By the time gone by, not by the interval: a walk at 04.900 and the next at 06.100
-    // did not see second 05, however short the interval.
-    QDateTime at = secondOf(last).addSecs(1);
-    if (coveredMs > 0)
-        at = std::max(at, secondOf(last.addMSecs(coveredMs)));
+    QDateTime at;
+    if (last.isValid()) {
+        // By the time gone by, not by the interval: a walk at 04.900 and the next at
+        // 06.100 did not see second 05, however short the interval.
+        at = secondOf(last).addSecs(1);
+        if (coveredMs > 0)
+            at = std::max(at, secondOf(last.addMSecs(coveredMs)));
+    } else if (looked.isValid()) {
+        at = secondOf(looked);
+    }
+    // A clock set back has no unseen seconds.
+    if (!at.isValid() || t.now <= (last.isValid() ? last : looked))
+        return;
     const QDateTime thisSecond = secondOf(t.now);
     qint64 seconds = at.secsTo(thisSecond);
     if (seconds <= 0)

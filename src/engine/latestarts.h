@@ -30,7 +30,18 @@ public:
     // completes each unseen reading (what skipped reading it stands for).
     void beginWalk(const TickTime &t, qint64 coveredMs, const std::function<void(TickTime &)> &mark = {});
     // The next walk sees no unseen seconds before it.
-    void forgetGap() { m_lastWalk = QDateTime(); }
+    void forgetGap()
+    {
+        m_lastWalk = QDateTime();
+        m_lookedUntil = QDateTime();
+    }
+    // The readings before the second of `at` were looked at elsewhere (the missed-start
+    // finder): the next walk takes the seconds from that one on as unseen.
+    void lookedUntil(const QDateTime &at)
+    {
+        m_lastWalk = QDateTime();
+        m_lookedUntil = at;
+    }
     // The unseen second at which the waiting entry's time rule first held and its rule has
     // not started it yet for that minute; none when there is none. `loopMinute` is the
     // loop's count of minute changes at this walk.
@@ -44,5 +55,6 @@ private:
 
     QDateTime m_previousWalk;
     QDateTime m_lastWalk;
+    QDateTime m_lookedUntil;
     std::vector<TickTime> m_unseen;
 };

@@ -31,6 +31,10 @@ public:
     // The time since the last walk went by in a sleep or a step of the clock: its missed
     // starts are said and caught up elsewhere, not started late here.
     void forgetGap() { m_lateStarts.forgetGap(); }
+    // The missed-start finder looked at the readings before `at`: the loop's late starts
+    // take over from its second, so a start at it is made even when the next walk comes in
+    // a later second.
+    void lookedUntil(const QDateTime &at) { m_lateStarts.lookedUntil(at); }
 
     void suspendAll();
     void restartAll();

@@ -282,4 +282,17 @@ TEST_F(RestartInTheDueMinute, WhatTheLoopStillStartsIsNotMissed)
     EXPECT_EQ(startsOf(u"Whole"_s), 1);
 }
 
+// The finder looks up to the second of the scheduler's start; the loop's first walk may come
+// in a later second, and still starts what came due at that one.
+TEST_F(RestartInTheDueMinute, TheSecondOfTheStartIsTheLoopsEvenWhenItsFirstWalkComesLater)
+{
+    program(u"AtThirty"_s, 8, 0, 30);
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(8, 0, 30, 600)));
+    start();
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(8, 0, 31, 100)));
+    engine->tick();
+    EXPECT_EQ(startsOf(u"AtThirty"_s), 1);
+    EXPECT_TRUE(logLines().filter(u"missed"_s).isEmpty());
+}
+
 } // namespace
