@@ -61,7 +61,8 @@ QByteArray fingerprintOf(const JobValues &job)
     return MissedStartBook::fingerprint(values);
 }
 
-// The first second of the minute of the job's last start as the store recorded it.
+// The last second of the minute of the job's last start as the store recorded it: the
+// loop starts a job once in a minute, so no start of that minute is missed.
 std::optional<qint64> storedStart(const JobValues &job)
 {
     const std::optional<qint64> minute
@@ -70,7 +71,7 @@ std::optional<qint64> storedStart(const JobValues &job)
         return std::nullopt;
     const QDate date = QDate::fromJulianDay(*minute / 1440);
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(*minute % 1440) * 60000);
-    return QDateTime(date, time).toSecsSinceEpoch();
+    return QDateTime(date, time).toSecsSinceEpoch() + 59;
 }
 
 QString whyText(CatchUp::Why why)
@@ -111,6 +112,7 @@ void CatchUp::schedulerStarted()
     m_seen = m_book.entries();
     // A registry no scheduler has run on yet: every job is seen for the first time.
     find(Why::NotRunning, m_book.runningUntil().value_or(now), now);
+    m_loop.lookedUntil(QDateTime::fromSecsSinceEpoch(now));
     checkpoint(now);
 }
 
@@ -137,7 +139,7 @@ void CatchUp::resumed(std::optional<QDateTime> sleptAt)
     catchUpTerminations(from, now);
     m_builder.startOfDay(StartOfDayKind::Automatic, nowTime);
     // What came due in the sleep is said here, not started late by the loop.
-    m_loop.forgetGap();
+    m_loop.lookedUntil(QDateTime::fromSecsSinceEpoch(now));
     if (m_started && from < now)
         find(Why::Asleep, from, now);
 }
@@ -153,7 +155,7 @@ void CatchUp::clockSet(qint64 stepMs)
     const qint64 from = now - stepMs / 1000;
     catchUpTerminations(from, now);
     m_builder.startOfDay(StartOfDayKind::Automatic, nowTime);
-    m_loop.forgetGap();
+    m_loop.lookedUntil(QDateTime::fromSecsSinceEpoch(now));
     if (m_started)
         find(Why::ClockForward, from, now);
 }

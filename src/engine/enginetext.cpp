@@ -149,6 +149,12 @@ QString startsLate(const QString &job, qint64 seconds)
     return u"Job: "_s + job + u" starts "_s + QString::number(seconds)
         + u" s late: the scheduler was busy when it came due"_s;
 }
+QString startsForSkippedTime(const QString &job, const QString &at, const QString &skipped,
+    const QString &date)
+{
+    return u"Job: "_s + job + u" starts at "_s + at + u": "_s + skipped + u" does not exist on "_s
+        + date + u" ("_s + missedClockForward() + u')';
+}
 QString failedToStart(const QString &job, const QString &commandLine) { return u"Job: "_s + job + u" failed to start \""_s + commandLine + u'"'; }
 QString failedToStartReason(const QString &job, const QString &reason) { return u"Debug, job: "_s + job + u": the program could not be started: "_s + reason; }
 QString checkingTermByDuration(const QString &job, int index, int duration, qint64 run)

@@ -60,6 +60,10 @@ QString actionError(const QString &job, const QString &what);
 QString startedOk(const QString &job, const QString &commandLine);
 // A start that came due while the loop could not look (category job starts).
 QString startsLate(const QString &job, qint64 seconds);
+// A time of day the clock skipped (it moved forward) starts at that time read with the
+// offset before the step (category job starts): `at` and `skipped` are times, `date` the day.
+QString startsForSkippedTime(const QString &job, const QString &at, const QString &skipped,
+    const QString &date);
 
 // Missed starts and their catch-up (category job starts). `at` is date and time.
 QString missedStart(const QString &job, const QString &at, const QString &why);

@@ -7,28 +7,38 @@
 #include "engine/rulestarts.h"
 #include "engine/schedule.h"
 
-void LateStarts::beginWalk(const TickTime &t, int intervalMs)
+#include <utility>
+
+void LateStarts::beginWalk(const TickTime &t, qint64 coveredMs, const std::function<void(TickTime &)> &mark)
 {
     m_unseen.clear();
     const QDateTime last = m_lastWalk;
+    const QDateTime looked = std::exchange(m_lookedUntil, QDateTime());
     m_previousWalk = last;
     m_lastWalk = t.now;
-    if (!last.isValid())
+    const auto secondOf = [](const QDateTime &at) { return at.addMSecs(-at.time().msec()); };
+    QDateTime at;
+    if (last.isValid()) {
+        // By the time gone by, not by the interval: a walk at 04.900 and the next at
+        // 06.100 did not see second 05, however short the interval.
+        at = secondOf(last).addSecs(1);
+        if (coveredMs > 0)
+            at = std::max(at, secondOf(last.addMSecs(coveredMs)));
+    } else if (looked.isValid()) {
+        at = secondOf(looked);
+    }
+    // A clock set back has no unseen seconds.
+    if (!at.isValid() || t.now <= (last.isValid() ? last : looked))
         return;
-    const qint64 gapMs = last.msecsTo(t.now);
-    // An ordinary interval between two walks sees every second a rule may hold in; a clock
-    // set back has no unseen seconds.
-    if (gapMs <= qint64(intervalMs) + 1000)
+    const QDateTime thisSecond = secondOf(t.now);
+    qint64 seconds = at.secsTo(thisSecond);
+    if (seconds <= 0)
         return;
-    const QDateTime lastSecond = last.addMSecs(-last.time().msec());
-    const QDateTime thisSecond = t.now.addMSecs(-t.now.time().msec());
-    qint64 seconds = lastSecond.secsTo(thisSecond) - 1;
-    QDateTime at = lastSecond.addSecs(1);
     if (seconds > maxLateSeconds) {
         at = thisSecond.addSecs(-maxLateSeconds);
         seconds = maxLateSeconds;
     }
-    m_unseen.reserve(size_t(std::max<qint64>(seconds, 0)));
+    m_unseen.reserve(size_t(seconds));
     for (qint64 i = 0; i < seconds; ++i, at = at.addSecs(1)) {
         TickTime u;
         u.now = at;
@@ -36,6 +46,8 @@ void LateStarts::beginWalk(const TickTime &t, int intervalMs)
         u.hour = time.hour();
         u.minute = time.minute();
         u.second = time.second();
+        if (mark)
+            mark(u);
         m_unseen.push_back(u);
     }
 }
@@ -61,9 +73,7 @@ std::optional<TickTime> LateStarts::missed(const QueueEntry &e, const RuleStarts
     if (m_unseen.empty() || e.customKind < 0 || e.customKind > 2)
         return std::nullopt;
     for (const TickTime &u : m_unseen) {
-        if (timeRuleHolds(e.schedule, e.customKind, e.hour, e.minute, e.second, u.hour, u.minute,
-                u.second, e.waitCounter, 0)
-            && !starts.startedIn(e, u, loopMinuteOf(u, loopMinute)))
+        if (timeOfDayHolds(e, u) && !starts.startedIn(e, u, loopMinuteOf(u, loopMinute)))
             return u;
     }
     return std::nullopt;

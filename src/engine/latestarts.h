@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,9 +25,23 @@ public:
     static constexpr int maxLateSeconds = 60 * 60;
 
     // At every walk, also while jobs are suspended (what came due then is not made up for).
-    void beginWalk(const TickTime &t, int intervalMs);
+    // Every second between the last walk's and this one's went by unseen, but for those a
+    // planned sleep looked at in advance: up to `coveredMs` after the last walk. `mark`
+    // completes each unseen reading (what skipped reading it stands for).
+    void beginWalk(const TickTime &t, qint64 coveredMs, const std::function<void(TickTime &)> &mark = {});
     // The next walk sees no unseen seconds before it.
-    void forgetGap() { m_lastWalk = QDateTime(); }
+    void forgetGap()
+    {
+        m_lastWalk = QDateTime();
+        m_lookedUntil = QDateTime();
+    }
+    // The readings before the second of `at` were looked at elsewhere (the missed-start
+    // finder): the next walk takes the seconds from that one on as unseen.
+    void lookedUntil(const QDateTime &at)
+    {
+        m_lastWalk = QDateTime();
+        m_lookedUntil = at;
+    }
     // The unseen second at which the waiting entry's time rule first held and its rule has
     // not started it yet for that minute; none when there is none. `loopMinute` is the
     // loop's count of minute changes at this walk.
@@ -40,5 +55,6 @@ private:
 
     QDateTime m_previousWalk;
     QDateTime m_lastWalk;
+    QDateTime m_lookedUntil;
     std::vector<TickTime> m_unseen;
 };

@@ -29,8 +29,10 @@ int localOffsetAt(qint64 utc)
 
 LocalTimeline::LocalTimeline(const QDateTime &from, int days)
 {
-    const qint64 start = from.toSecsSinceEpoch();
-    const qint64 end = start + qint64(days) * 86400;
+    m_fromUtc = from.toSecsSinceEpoch();
+    constexpr qint64 lookBack = 86400;
+    const qint64 start = m_fromUtc - lookBack;
+    const qint64 end = m_fromUtc + qint64(days) * 86400;
     const auto add = [this, end](qint64 at, int offset) {
         if (!m_runs.empty() && m_runs.back().offset == offset)
             return;
@@ -38,9 +40,15 @@ LocalTimeline::LocalTimeline(const QDateTime &from, int days)
             m_runs.back().utcEnd = at;
         m_runs.push_back({at, end, offset});
     };
-    add(start, from.offsetFromUtc());
     const QTimeZone zone = zoneOf(from);
-    if (zone.isValid() && zone.hasTransitions()) {
+    const bool described = zone.isValid() && zone.hasTransitions();
+    const auto offsetAt = [&](qint64 utc) {
+        if (described)
+            return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+        return from.timeSpec() == Qt::LocalTime ? localOffsetAt(utc) : from.offsetFromUtc();
+    };
+    add(start, offsetAt(start));
+    if (described) {
         const auto transitions = zone.transitions(QDateTime::fromSecsSinceEpoch(start + 1, Qt::UTC),
             QDateTime::fromSecsSinceEpoch(end, Qt::UTC));
         for (const QTimeZone::OffsetData &t : transitions)
@@ -67,4 +75,34 @@ LocalTimeline::LocalTimeline(const QDateTime &from, int days)
         }
         at = next;
     }
+}
+
+std::optional<LocalTimeline::Skip> LocalTimeline::skipAt(size_t run) const
+{
+    if (run == 0 || run >= m_runs.size() || m_runs[run].offset <= m_runs[run - 1].offset)
+        return std::nullopt;
+    const Run &r = m_runs[run];
+    const int length = r.offset - m_runs[run - 1].offset;
+    const qint64 wallFrom = r.utcStart + r.offset;
+    return Skip{wallFrom, std::min(wallFrom + length, r.utcEnd + r.offset), length};
+}
+
+std::optional<int> LocalTimeline::skippedShift(qint64 utc) const
+{
+    for (size_t i = m_runs.size(); i-- > 1;) {
+        if (m_runs[i].utcStart > utc)
+            continue;
+        if (utc >= m_runs[i].utcEnd)
+            return std::nullopt;
+        const std::optional<Skip> skip = skipAt(i);
+        const qint64 wall = utc + m_runs[i].offset;
+        if (!skip || wall < skip->wallFrom || wall >= skip->wallTo)
+            return std::nullopt;
+        // The reading it stands for, on the same date.
+        const auto dayOf = [](qint64 w) { return w >= 0 ? w / 86400 : (w - 86399) / 86400; };
+        if (dayOf(wall - skip->length) != dayOf(wall))
+            return std::nullopt;
+        return skip->length;
+    }
+    return std::nullopt;
 }

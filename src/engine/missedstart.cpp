@@ -22,27 +22,32 @@ std::optional<NextStart> lastMissedStart(const Schedule &schedule, qint64 sinceU
     const int kind = schedule.customTimeType;
     if (kind < 0 || kind > 2)
         return std::nullopt;
-    // Starts in the minute of now are the loop's to make.
-    const qint64 endUtc = std::min(minuteFloor(nowUtc), timeline.endUtc());
+    // A start earlier in the minute of now is missed, unless the loop still starts the job
+    // in this minute: the loop makes one start per minute.
+    qint64 endUtc = nowUtc;
+    if (const auto next = nextStart(schedule, NextStartState(), timeline, nowUtc);
+        next && next->utc < minuteFloor(nowUtc) + 60)
+        endUtc = minuteFloor(nowUtc);
+    endUtc = std::min(endUtc, timeline.endUtc());
     qint64 searchedFrom = endUtc;
     for (const qint64 back : lookBacks) {
         const bool fromSince = nowUtc - back <= sinceUtc;
-        qint64 from = fromSince ? sinceUtc : minuteFloor(nowUtc - back);
+        // From the start of the minute of `sinceUtc`: the job's start in that minute is the
+        // rule's first reading in it, and counts only when that lies after `sinceUtc`.
+        qint64 from = minuteFloor(fromSince ? sinceUtc : nowUtc - back);
         from = std::max(from, timeline.fromUtc());
         if (from >= searchedFrom)
             continue;
         NextStartState state;
-        if (fromSince) {
-            // As the loop leaves a job after its start: waiting again from the next minute.
-            state.runState = QueueEntry::Complete;
-        }
         std::optional<NextStart> last;
         std::optional<qint64> at = from;
         while (at) {
             const std::optional<NextStart> start = nextStart(schedule, state, timeline, *at);
             if (!start || start->utc >= searchedFrom)
                 break;
-            last = start;
+            if (!fromSince || start->utc > sinceUtc)
+                last = start;
+            // As the loop leaves a job after its start: waiting again from the next minute.
             state.queued = true;
             state.runState = QueueEntry::Complete;
             state.ruleMinutes = {start->wallMinute()};

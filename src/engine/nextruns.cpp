@@ -4,6 +4,7 @@
 #include "engine/nextruns.h"
 
 #include "engine/enginecontext.h"
+#include "engine/rulestarts.h"
 #include "engine/timerloop.h"
 #include "engine/timerqueue.h"
 #include "platform/clock.h"
@@ -32,6 +33,22 @@ NextStartState NextRuns::stateOf(const QueueEntry &e) const
     state.hold = e.hold;
     state.jobType = e.jobType;
     addLoopState(state, e.jobName);
+    // A start in this minute that the entry does not show (it was loaded again since, or a
+    // program run ended in it): the loop waits for the next minute, and so does the start.
+    const bool namesHour = e.customKind == 0 || e.customKind == 2;
+    const bool namesNoHour = e.customKind == 1 || e.customKind == 3;
+    if (m_loop && namesNoHour && m_loop->ruleStarts().startedInLoopMinute(e.jobName, state.startupMinutes)
+        && state.runState == QueueEntry::Waiting)
+        state.runState = QueueEntry::Complete;
+    if (state.startupMinutes <= 1 && e.recordedStart >= 0 && (namesHour || namesNoHour)) {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(this->now());
+        if (e.recordedStart == RuleStarts::minuteStamp(now.date(), now.time().hour(), now.time().minute())) {
+            if (namesHour)
+                state.ruleMinutes.append(e.recordedStart);
+            else if (state.runState == QueueEntry::Waiting)
+                state.runState = QueueEntry::Complete;
+        }
+    }
     return state;
 }
 

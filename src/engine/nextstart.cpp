@@ -10,7 +10,7 @@
 // future is cut into segments: stretches of one date within one run of the local timeline.
 // Within a segment the wall clock moves one second per second, so where each rule holds
 // is a matter of arithmetic; what the loop does between segments (a change of minute, Start
-// of Day when the day of the month differs) is done as the loop does it.
+// of Day when the date differs) is done as the loop does it.
 
 namespace {
 
@@ -128,7 +128,7 @@ class Segments
 {
 public:
     Segments(const LocalTimeline &timeline, qint64 fromUtc)
-        : m_runs(timeline.runs()), m_end(timeline.endUtc())
+        : m_timeline(timeline), m_runs(timeline.runs()), m_end(timeline.endUtc())
     {
         while (m_run + 1 < m_runs.size() && m_runs[m_run].utcEnd <= fromUtc)
             ++m_run;
@@ -145,11 +145,13 @@ public:
     qint64 wallStart() const { return m_utc + offset(); }
     qint64 wallEnd() const { return m_segEnd + offset(); }
     qint64 day() const { return m_day; }
-    // The first reading of the segment is a change of minute, or of the day of the month
+    // The first reading of the segment is a change of minute, or of the date
     // (Start of Day). Never for the first segment: the loop has seen its moment.
     bool minuteChange() const { return m_minuteChange; }
     bool startOfDay() const { return m_startOfDay; }
     bool first() const { return m_first; }
+    // The readings of the segment's run that stand for readings the clock skipped.
+    std::optional<LocalTimeline::Skip> skip() const { return m_timeline.skipAt(m_run); }
 
     void next()
     {
@@ -197,10 +199,10 @@ private:
         m_segEnd = std::min({ run.utcEnd, (m_day + 1) * secsPerDay - run.offset, m_end });
         m_first = first;
         m_minuteChange = !first && minuteNumber(wall) != minuteNumber(m_prevWall);
-        m_startOfDay = !first && dayOf(m_prevWall) != m_day
-            && dateOfDay(dayOf(m_prevWall)).day() != dateOfDay(m_day).day();
+        m_startOfDay = !first && dayOf(m_prevWall) != m_day;
     }
 
+    const LocalTimeline &m_timeline;
     const std::vector<LocalTimeline::Run> &m_runs;
     qint64 m_end;
     size_t m_run = 0;
@@ -241,9 +243,13 @@ public:
     }
 
     bool never() const { return m_kind == 1 ? m_minutes == 0 : m_times.empty(); }
+    // Times of day that the clock skips start at the reading that stands for them; listed
+    // minutes name no hour, and the clock reads each of them again within the hour.
+    bool movesSkipped() const { return m_kind != 1; }
 
-    // The first reading in [lo, hi) (wall seconds of `day`) at which the job starts.
-    std::optional<qint64> first(qint64 day, qint64 lo, qint64 hi) const
+    // The first reading in [lo, hi) (wall seconds of `day`) at which the job starts. With a
+    // `shift`, the readings are the skipped ones, and the start is `shift` later.
+    std::optional<qint64> first(qint64 day, qint64 lo, qint64 hi, qint64 shift = 0) const
     {
         if (m_kind == 1)
             return firstListedMinute(lo, hi);
@@ -255,10 +261,10 @@ public:
             const qint64 at = t.exact ? minuteStart + t.lastSecond : std::max(lo, minuteStart);
             if (at < lo || at >= hi || at > minuteStart + t.lastSecond)
                 continue;
-            if (m_state.ruleMinutes.contains(minuteStamp(at)))
+            if (m_state.ruleMinutes.contains(minuteStamp(at + shift)))
                 continue;
-            if (!best || at < *best)
-                best = at;
+            if (!best || at + shift < *best)
+                best = at + shift;
         }
         return best;
     }
@@ -325,7 +331,18 @@ std::optional<NextStart> timeOfDayStart(const Schedule &schedule, const NextStar
             waiting = lo < s.wallEnd();
         }
         if (waiting) {
-            if (const auto at = rule.first(s.day(), lo, s.wallEnd()))
+            std::optional<qint64> at = rule.first(s.day(), lo, s.wallEnd());
+            const auto skip = rule.movesSkipped() ? s.skip() : std::nullopt;
+            // Readings that stand for skipped ones of the same date: the rule read the
+            // step's length earlier.
+            const qint64 from = skip ? std::max({lo, skip->wallFrom, s.day() * secsPerDay + skip->length}) : 0;
+            const qint64 to = skip ? std::min(s.wallEnd(), skip->wallTo) : 0;
+            if (from < to) {
+                const auto moved = rule.first(s.day(), from - skip->length, to - skip->length, skip->length);
+                if (moved && (!at || *moved < *at))
+                    at = moved;
+            }
+            if (at)
                 return startAt(s, *at);
         }
         s.next();

@@ -19,6 +19,8 @@
 #include "platform/datetimetext.h"
 #include "store/settings.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -57,31 +59,34 @@ void QueueBuilder::startOfDay(StartOfDayKind kind, const QDateTime &now)
 {
     const QDate today = now.date();
     if (kind == StartOfDayKind::Forced) {
-        m_lastStartOfDayDay = 0;
-        m_lastPurgeDay = 0;
-        m_lastHistoryPurgeDay = 0;
+        m_lastStartOfDay = QDate();
+        m_lastPurgeDay = QDate();
+        m_lastHistoryPurgeDay = QDate();
     }
-    if (today.day() == m_lastStartOfDayDay)
+    if (today == m_lastStartOfDay)
         return;
-    const int previousDay = m_lastStartOfDayDay;
-    m_lastStartOfDayDay = today.day();
+    const QDate previousDay = m_lastStartOfDay;
+    m_lastStartOfDay = today;
     // Once a day, also when the rest of Start of Day has to be tried again.
-    if (m_context.settings.boolean(settings::CleanLogAtSOD) && m_lastPurgeDay != today.day()) {
-        m_lastPurgeDay = today.day();
+    if (m_context.settings.boolean(settings::CleanLogAtSOD) && m_lastPurgeDay != today) {
+        m_lastPurgeDay = today;
         purgeLog(now);
     }
     // The history has bounds of its own (0 turns one off), kept whether or not the log is.
-    if (m_history && m_lastHistoryPurgeDay != today.day()) {
-        m_lastHistoryPurgeDay = today.day();
+    if (m_history && m_lastHistoryPurgeDay != today) {
+        m_lastHistoryPurgeDay = today;
         purgeHistory(now);
     }
     // The retry at a tick finishes the Start of Day that was asked for, and says so.
     if (kind == StartOfDayKind::Automatic && m_unreadKind)
         kind = *m_unreadKind;
-    if (!refreshJobList(today)) {
+    m_startingDay = true;
+    const bool read = refreshJobList(today);
+    m_startingDay = false;
+    if (!read) {
         // A store that cannot be read is not a day without jobs: today's queue stays as
         // it is, and the next tick tries again.
-        m_lastStartOfDayDay = previousDay;
+        m_lastStartOfDay = previousDay;
         if (m_context.categories().debugInfo && !m_unreadKind)
             m_context.log.logMessage(EngineText::startOfDayUnread(), LogLevel::Warning);
         m_unreadKind = kind;
@@ -193,6 +198,37 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
         tellJobsToday();
         return true;
     };
+    // What the entries held before, by key: within the day a job whose schedule did not
+    // change keeps its count and run state (a change elsewhere must not restart every
+    // count), and a request to start waits on whatever changed.
+    struct Before
+    {
+        Schedule schedule;
+        qint64 waitCounter = 0;
+        int runState = QueueEntry::Waiting;
+        bool runNow = false;
+        QDateTime catchUpDue;
+        QString causeJob;
+    };
+    QHash<QString, Before> before;
+    for (int i = 0; i < queue.count(); ++i) {
+        const QueueEntry &e = queue[i];
+        if (e.inUse && e.runState != QueueEntry::Active && !before.contains(e.key.toUpper()))
+            before.insert(e.key.toUpper(),
+                {e.schedule, e.waitCounter, e.runState, e.runNow, e.catchUpDue, e.causeJob});
+    }
+    const auto restore = [this, &before](QueueEntry &e) {
+        const auto found = before.constFind(e.key.toUpper());
+        if (found == before.cend())
+            return;
+        if (!m_startingDay && found->schedule == e.schedule) {
+            e.waitCounter = found->waitCounter;
+            e.runState = found->runState;
+        }
+        e.runNow = found->runNow;
+        e.catchUpDue = found->catchUpDue;
+        e.causeJob = found->causeJob;
+    };
     queue.keepSurvivors();
     for (const QString &key : std::as_const(m_jobNames)) {
         const JobValues job = jobs.values(key);
@@ -207,8 +243,21 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
             return;
         queue.append();
         load(queue.count() - 1, key);
+        restore(queue[queue.count() - 1]);
         if (stopsFull())
             return;
+    }
+    // A job not due today that waits to start on request stays queued for it.
+    for (const QString &key : std::as_const(m_jobNames)) {
+        const auto found = before.constFind(key.toUpper());
+        if (found == before.cend() || !found->runNow || queue.findKey(key) >= 0
+            || jobs.values(key).text(u"sJobName"_s).isEmpty())
+            continue;
+        if (stopsFull())
+            return;
+        queue.append();
+        load(queue.count() - 1, key);
+        restore(queue[queue.count() - 1]);
     }
     if (host.isMiniWindowVisible())
         host.setMiniJobCount(EngineText::jobsToday(queue.count()));

@@ -22,7 +22,8 @@ enum class StartOfDayKind { Automatic = 0, Forced = 1, StartUp = 2 };
 
 // Today's timer queue and the job list behind it: Start of Day, the refresh after a change
 // of the jobs (by the user, a job list file or another process), and the loading of one
-// job into the queue. Every rebuild keeps the running entries.
+// job into the queue. Every rebuild keeps the running entries; one within the day also keeps
+// the counters and run state of entries whose schedule did not change, and requests to start.
 class QueueBuilder
 {
 public:
@@ -70,9 +71,12 @@ private:
     const JobRows &m_rows;
     NextRuns *m_nextRuns = nullptr;
     QStringList m_jobNames;
-    int m_lastStartOfDayDay = 0;
-    int m_lastPurgeDay = 0;
-    int m_lastHistoryPurgeDay = 0;
+    // Whole dates: the same day of another month is another day.
+    QDate m_lastStartOfDay;
+    QDate m_lastPurgeDay;
+    QDate m_lastHistoryPurgeDay;
+    // Start of Day loads every entry afresh.
+    bool m_startingDay = false;
     RunHistory *m_history = nullptr;
     // The kind of a Start of Day that could not read the store, until a retry succeeds.
     std::optional<StartOfDayKind> m_unreadKind;

@@ -4,6 +4,7 @@
 #include "engine/rulestarts.h"
 
 #include "engine/queueentry.h"
+#include "engine/schedule.h"
 #include "engine/ticktime.h"
 #include "platform/datetimetext.h"
 
@@ -18,7 +19,36 @@ bool namesHour(int kind) { return kind == 0 || kind == 2; }
 bool namesNoHour(int kind) { return kind == 1 || kind == 3; }
 constexpr int afterStartupKind = 4;
 
+bool holdsAt(const QueueEntry &e, int hour, int minute, int second)
+{
+    return timeRuleHolds(e.schedule, e.customKind, e.hour, e.minute, e.second, hour, minute, second,
+        e.waitCounter, 0);
+}
+
 } // namespace
+
+bool timeOfDayHolds(const QueueEntry &e, const TickTime &t)
+{
+    if (e.customKind < 0 || e.customKind > 2)
+        return false;
+    return holdsAt(e, t.hour, t.minute, t.second)
+        || (namesHour(e.customKind) && t.skippedHour >= 0
+            && holdsAt(e, t.skippedHour, t.skippedMinute, t.skippedSecond));
+}
+
+std::optional<QTime> skippedTimeHeld(const QueueEntry &e, const TickTime &t)
+{
+    if (!namesHour(e.customKind) || t.skippedHour < 0 || holdsAt(e, t.hour, t.minute, t.second)
+        || !holdsAt(e, t.skippedHour, t.skippedMinute, t.skippedSecond))
+        return std::nullopt;
+    if (e.customKind == 0)
+        return QTime(e.hour, e.minute, e.second);
+    for (const Schedule::CustomTime &c : e.schedule.parsedCustomTimes()) {
+        if (c.hour == t.skippedHour && c.minute == t.skippedMinute && c.second >= t.skippedSecond)
+            return QTime(c.hour, c.minute, std::min(c.second, 59));
+    }
+    return std::nullopt;
+}
 
 qint64 RuleStarts::minuteStamp(const QDate &date, int hour, int minute)
 {

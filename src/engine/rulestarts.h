@@ -13,6 +13,15 @@
 
 struct QueueEntry;
 struct TickTime;
+class QTime;
+
+// Whether the time rule of a fixed time, listed minutes or listed times holds at the reading
+// `t`, or at the reading the clock skipped that `t` stands for (fixed and listed times only:
+// listed minutes name no hour, and the clock reads each of them again within the hour).
+bool timeOfDayHolds(const QueueEntry &entry, const TickTime &t);
+// The fixed or listed time that holds only at the skipped reading `t` stands for; none when
+// the rule holds at `t` itself, or not at all.
+std::optional<QTime> skippedTimeHeld(const QueueEntry &entry, const TickTime &t);
 
 // The starts made by a job's own time rule. A rule that names the hour (a fixed time,
 // listed times) starts a job at most once for one minute of one date: a rebuild of the
@@ -41,6 +50,11 @@ public:
     // fixed or listed time, and whether it has started after start-up.
     QList<qint64> minutesOf(const QString &job) const { return m_minutes.value(job).values(); }
     bool startedAfterStartup(const QString &job) const { return m_afterStartup.contains(job); }
+    // Whether a rule that names no hour started the job in the loop's minute `loopMinute`.
+    bool startedInLoopMinute(const QString &job, qint64 loopMinute) const
+    {
+        return m_loopMinutes.value(job, -1) == loopMinute;
+    }
 
 private:
     static qint64 minuteStamp(const TickTime &t);

@@ -64,7 +64,8 @@ void TimerLoop::tick()
         // The tick's own time: every look at the local clock costs a check of the zone file.
         m_builder.startOfDay(StartOfDayKind::Automatic, t.now);
         const qint64 allowedGap = std::exchange(m_allowedGapMs, 0);
-        m_lateStarts.beginWalk(t, int(std::max<qint64>(m_context.options.timerInterval, allowedGap)));
+        m_lateStarts.beginWalk(t, std::max<qint64>(0, allowedGap - m_context.options.timerInterval),
+            [this](TickTime &u) { markSkipped(u); });
         if (!m_suspended) {
             m_runs.takeMailResults();
             if (!m_screenPulsed)
@@ -108,7 +109,24 @@ TickTime TimerLoop::readClock()
     t.minute = time.minute();
     t.second = time.second();
     t.ms = time.msec();
+    markSkipped(t);
     return t;
+}
+
+void TimerLoop::markSkipped(TickTime &t)
+{
+    const qint64 utc = t.now.toSecsSinceEpoch();
+    // Rebuilt within the hour, so a change of the local zone shows soon.
+    if (!m_timeline || utc < m_timeline->fromUtc() || utc - m_timeline->fromUtc() > 3600)
+        m_timeline.emplace(t.now, 1);
+    const std::optional<int> shift = m_timeline->skippedShift(utc);
+    if (!shift)
+        return;
+    const QTime skipped = t.now.time().addSecs(-*shift);
+    t.skippedHour = skipped.hour();
+    t.skippedMinute = skipped.minute();
+    t.skippedSecond = skipped.second();
+    t.skippedShift = *shift;
 }
 
 void TimerLoop::showTime(const TickTime &t)
@@ -199,6 +217,9 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (t.logsWindowLines(categories))
         log(EngineText::passedStartTest(job));
 
+    const TickTime &held = late.value_or(t);
+    // Started by the time the clock skipped that this reading stands for.
+    const std::optional<QTime> skipped = byRequest ? std::nullopt : skippedTimeHeld(e, held);
     JobRuns::Reason reason;
     if (byRequest && e.catchUpDue.isValid()) {
         reason.cause = RunCause::CatchUp;
@@ -207,11 +228,16 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
         reason.cause = e.causeJob.isEmpty() ? RunCause::RunNow : RunCause::FollowUp;
     } else {
         reason.cause = e.customKind == 4 ? RunCause::AfterStartUp : RunCause::Schedule;
-        // A fixed time is due at that time; the other rules at the second they held.
-        const QDateTime &at = late.value_or(t).now;
-        reason.due = e.customKind == 0
-            ? QDateTime(at.date(), QTime(e.hour, e.minute, e.second), at.timeZone())
-            : at.addMSecs(-at.time().msec());
+        // A fixed time is due at that time (a skipped one the step later); the other rules
+        // at the second they held.
+        const QDateTime &at = held.now;
+        const QDateTime second = at.addMSecs(-at.time().msec());
+        if (e.customKind == 0 && skipped)
+            reason.due = second.addSecs(QTime(held.hour, held.minute, held.second).secsTo(*skipped) + held.skippedShift);
+        else if (e.customKind == 0)
+            reason.due = QDateTime(at.date(), QTime(e.hour, e.minute, e.second), at.timeZone());
+        else
+            reason.due = second;
     }
     const Prestart::Result prestart = m_prestart.CheckPrestart(Job { e.key, e.jobName });
     if (!prestart.passed) {
@@ -223,10 +249,13 @@ void TimerLoop::treat(int index, const TickTime &t, bool minuteChanged)
     if (categories.jobPrestarts)
         log(EngineText::prestartPassed(job));
 
+    if (skipped && categories.jobStarts)
+        log(EngineText::startsForSkippedTime(job, DateTimeText::longTime(held.now.time()),
+            DateTimeText::longTime(*skipped), DateTimeText::date(held.now.date())));
     if (late && categories.jobStarts)
         log(EngineText::startsLate(job, late->now.secsTo(t.now)), LogLevel::Warning);
     if (!byRequest)
-        m_ruleStarts.note(e, late.value_or(t), m_startupMinutes);
+        m_ruleStarts.note(e, held, m_startupMinutes);
     e.runState = QueueEntry::Active;
     m_runs.start(index, reason);
 }
@@ -254,12 +283,15 @@ bool TimerLoop::decideStart(int index, const TickTime &t)
             t.minute, t.second, e.waitCounter, m_startupMinutes, e.jobName, debugLine);
         if (holds && e.customKind == 3)
             e.waitCounter = 0;
+        if (!holds && t.skippedHour >= 0)
+            holds = timeOfDayHolds(e, t);
     } else {
         if (windowLines)
             log(EngineText::checkingScheduled(e.jobName, index, e.hour, e.minute, e.second,
                 t.hour, t.minute, t.second, t.ms));
         holds = timeRuleHolds(e.schedule, 0, e.hour, e.minute, e.second, t.hour, t.minute,
-            t.second, e.waitCounter, m_startupMinutes, e.jobName);
+            t.second, e.waitCounter, m_startupMinutes, e.jobName)
+            || (t.skippedHour >= 0 && timeOfDayHolds(e, t));
     }
     return holds && !m_ruleStarts.startedIn(e, t, m_startupMinutes);
 }

@@ -5,7 +5,10 @@
 
 #include "log/loglevel.h"
 #include "engine/latestarts.h"
+#include "engine/localtimeline.h"
 #include "engine/rulestarts.h"
+
+#include <optional>
 
 struct EngineContext;
 class JobRuns;
@@ -28,6 +31,10 @@ public:
     // The time since the last walk went by in a sleep or a step of the clock: its missed
     // starts are said and caught up elsewhere, not started late here.
     void forgetGap() { m_lateStarts.forgetGap(); }
+    // The missed-start finder looked at the readings before `at`: the loop's late starts
+    // take over from its second, so a start at it is made even when the next walk comes in
+    // a later second.
+    void lookedUntil(const QDateTime &at) { m_lateStarts.lookedUntil(at); }
 
     void suspendAll();
     void restartAll();
@@ -45,6 +52,8 @@ public:
 
 private:
     TickTime readClock();
+    // Fills in the reading the clock skipped that `t` stands for, if any.
+    void markSkipped(TickTime &t);
     void showTime(const TickTime &t);
     void nextTrayFrame();
     // Counts a change of minute; false when the minute is the last tick's.
@@ -60,6 +69,8 @@ private:
     Prestart &m_prestart;
     RuleStarts m_ruleStarts;
     LateStarts m_lateStarts;
+    // Where the clock stepped forward around now, for the readings it skipped.
+    std::optional<LocalTimeline> m_timeline;
 
     bool m_firstShow = true;
     bool m_suspended = false;

@@ -2,6 +2,7 @@
 // Copyright (c) 2026 The Halvorn developers
 
 #include "engine/engine.h"
+#include "engine/enginetext.h"
 #include "engine/jobactivity.h"
 #include "engine/schedule.h"
 #include "log/activitylog.h"
@@ -1042,6 +1043,112 @@ TEST_F(EngineTest, AnotherProgramsWriteLockHoldsNoStartAndTheRecordsFollow)
         EXPECT_EQ(store.readString(job, u"sLastEndTime"_s), u"10:00:30"_s);
         EXPECT_TRUE(store.readBoolean(job, u"bLastStartStatus"_s, false));
     }
+}
+
+// 02:30 does not exist on 2027-03-28 in Berlin (02:00 CET is 03:00 CEST): a job at 02:30
+// starts at 02:30 CET, which the clock reads as 03:30, and the log says why. A listed time
+// moved so and a real one of the same minute start the job once, by the real one.
+TEST_F(EngineTest, ATimeTheClockSkipsStartsTheGapsLengthLater)
+{
+    const LocalZone zone("Europe/Berlin");
+    program(u"Night"_s, 2, 30, 0);
+    program(u"Exact"_s, 2, 45, 15);
+    program(u"Both"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"2"_s}, {u"sCustomTime0"_s, u"02:30:20"_s},
+                                    {u"sCustomTime1"_s, u"03:30:10"_s}});
+    const QDateTime before(QDate(2027, 3, 28), QTime(1, 59, 0, 100));
+    clock.set(before);
+    start();
+    for (int s = 0; s < 50 * 60; ++s) {
+        clock.set(before.addSecs(s));
+        engine->tick();
+        for (const auto &p : launcher.processes())
+            if (p.running)
+                launcher.finish(p.handle, 0);
+    }
+    EXPECT_EQ(clock.now().time(), QTime(3, 48, 59, 100));
+    EXPECT_EQ(startsOf(u"Night"_s), 1);
+    EXPECT_EQ(startsOf(u"Exact"_s), 1);
+    EXPECT_EQ(startsOf(u"Both"_s), 1);
+    EXPECT_EQ(store.readString(u"Night"_s, u"sLastStartTime"_s), u"03:30:00"_s);
+    EXPECT_EQ(store.readString(u"Exact"_s, u"sLastStartTime"_s), u"03:45:15"_s);
+    QStringList lines = logLines().filter(u"does not exist"_s);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{
+        u"Job: Exact starts at 03:45:15: 02:45:15 does not exist on 2027-03-28 (the clock moved forward)"_s,
+        u"Job: Night starts at 03:30:00: 02:30:00 does not exist on 2027-03-28 (the clock moved forward)"_s}));
+    EXPECT_EQ(lines.value(1), EngineText::startsForSkippedTime(u"Night"_s, u"03:30:00"_s, u"02:30:00"_s,
+        u"2027-03-28"_s));
+}
+
+// A rebuild of the queue (here another job saved every 40 s) keeps the count of a job
+// every 5 minutes, and a job of listed minutes that ran in this minute shows its next
+// start in the next hour, its schedule changed or not.
+TEST_F(EngineTest, ARebuildKeepsTheCountersAndTheMinuteOfUnchangedSchedules)
+{
+    program(u"Every5"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"3"_s}, {u"iCustomTimeHourMin"_s, u"5"_s}});
+    program(u"Listed"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"1"_s}, {u"sCustomTime0"_s, u"5"_s}});
+    const QDateTime from = at(10, 0, 0, 100);
+    clock.set(from);
+    start();
+    const auto nextRunOf = [this](const QString &job) {
+        for (const JobRow &row : host.jobRowSets.last())
+            if (row.caption == job)
+                return row.nextRun;
+        return QString();
+    };
+    for (int s = 1; s <= 20 * 60; ++s) {
+        clock.set(from.addSecs(s));
+        engine->tick();
+        for (const auto &p : launcher.processes())
+            if (p.running)
+                launcher.finish(p.handle, 0);
+        if (s % 40 == 0) {
+            program(u"Other"_s, 11, 0, s % 60);
+            engine->refreshJobList();
+        }
+        if (s == 5 * 60 + 20) {
+            engine->refreshJobList();
+            EXPECT_EQ(nextRunOf(u"Listed"_s), u"2026-12-10 11:05:00"_s);
+            store.writeString(u"Listed"_s, u"sCustomTime1"_s, u"30"_s);
+            engine->refreshJobList();
+            EXPECT_EQ(nextRunOf(u"Listed"_s), u"2026-12-10 10:30:00"_s);
+        }
+    }
+    // At the minute changes that make 5: 10:04, 10:09, 10:14, 10:19.
+    EXPECT_EQ(startsOf(u"Every5"_s), 4);
+    EXPECT_EQ(startsOf(u"Listed"_s), 1);
+}
+
+// A tick that lasts over a second: the seconds between the two walks are looked at.
+TEST_F(EngineTest, ATickLongerThanASecondSeesTheSecondItDidNotWalk)
+{
+    program(u"Five"_s, 10, 0, 5);
+    clock.set(at(10, 0, 4, 650));
+    start();
+    engine->tick();
+    clock.set(at(10, 0, 4, 900));
+    engine->tick();
+    clock.set(at(10, 0, 6, 100));
+    engine->tick();
+    EXPECT_EQ(startsOf(u"Five"_s), 1);
+    EXPECT_TRUE(logLines().contains(EngineText::startsLate(u"Five"_s, 1)));
+    clock.set(at(10, 0, 7, 100));
+    engine->tick();
+    EXPECT_EQ(startsOf(u"Five"_s), 1);
+}
+
+// Start of Day goes by the whole date: a clock that reads the same day of the month one
+// month later (a resume, a step) makes one.
+TEST_F(EngineTest, StartOfDayComparesWholeDates)
+{
+    program(u"A"_s, 23, 0, 0);
+    start();
+    engine->tick();
+    const qsizetype lines = logLines().size();
+    clock.set(at(12, 0, 0, 0, QDate(2027, 1, 10)));
+    engine->tick();
+    ASSERT_EQ(logLines().size(), lines + 1);
+    EXPECT_EQ(logLines().last(), u"Auto Start of day procedure. There are 1 jobs for this day."_s);
 }
 
 } // namespace

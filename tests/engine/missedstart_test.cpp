@@ -2,10 +2,12 @@
 // Copyright (c) 2026 The Halvorn developers
 
 #include "engine/catchupplanner.h"
+#include "engine/engine.h"
 #include "engine/localtimeline.h"
 #include "engine/missedstart.h"
 #include "engine/schedule.h"
 #include "support/localzone.h"
+#include "support/schedulerfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +63,16 @@ const FinderCase finderCases[] = {
         "2026-12-12 00:00:00", "2026-12-13 08:00:00", nullptr},
     {"ADateLongAgo", daily(2, 30) + QList<Registry::Value>{{u"iFrequency"_s, u"5"_s}, {u"sFreq0"_s, u"2026/03/01"_s}},
         "2026-01-01 00:00:00", "2026-12-13 08:00:00", "2026-03-01 02:30:00"},
-    // 02:30 does not exist on 28 March 2027 in Berlin: the clock never reads it, and the
-    // loop would not have started the job that day either.
-    {"InTheSpringGap", daily(2, 30), "2027-03-27 02:30:00", "2027-03-28 10:00:00", nullptr},
+    // 02:30 does not exist on 28 March 2027 in Berlin: it is 03:30 CEST.
+    {"InTheSpringGap", daily(2, 30), "2027-03-27 02:30:00", "2027-03-28 10:00:00", "2027-03-28 03:30:00"},
+    // Earlier in the minute of now: missed unless the loop still starts the job in it.
+    {"AnEarlierSecondOfTheMinuteOfNow", daily(8, 0, 10), "2026-12-13 07:00:00", "2026-12-13 08:00:30", "2026-12-13 08:00:10"},
+    {"ItsSecondIsNowTheLoops", daily(8, 0, 30), "2026-12-13 07:00:00", "2026-12-13 08:00:30", nullptr},
+    {"AListedTimeStillDueIsTheLoops",
+        {{u"iFrequency"_s, u"1"_s}, {u"iCustomTimeType"_s, u"2"_s}, {u"sCustomTime0"_s, u"08:00:40"_s}},
+        "2026-12-13 07:00:00", "2026-12-13 08:00:30", nullptr},
+    {"RunningUntilEarlierInItsMinute", daily(8, 0, 10), "2026-12-13 08:00:05", "2026-12-13 08:00:30", "2026-12-13 08:00:10"},
+    {"RunningUntilAfterItsSecond", daily(8, 0, 10), "2026-12-13 08:00:12", "2026-12-13 08:00:30", nullptr},
     {"AfterTheAutumnRepeat", daily(2, 30), "2026-10-24 02:30:00", "2026-10-25 10:00:00", "2026-10-25 02:30:00"},
 };
 
@@ -177,6 +186,113 @@ TEST(Planner, AJobWhoseRegularStartComesFirstLeavesItsPlaceToTheNext)
     EXPECT_EQ(starts[0].name, u"A"_s);
     EXPECT_EQ(starts[1].name, u"C"_s);
     EXPECT_EQ(starts[1].atUtc, startUtc + 70);
+}
+
+// A scheduler stopped at 08:00:05 and started again at 08:00:30 (a crash and a restart by
+// systemd land so): the job due at 08:00:10 is said missed and caught up; what the first
+// scheduler started in that minute, or what the loop still starts in it, runs once.
+class RestartInTheDueMinute : public EngineFixture
+{
+protected:
+    RestartInTheDueMinute() : EngineFixture(QDateTime(QDate(2026, 12, 13), QTime(7, 59, 0))) {}
+
+    LocalZone zone{"Europe/Berlin"};
+
+    void start()
+    {
+        settings.setText(settings::HistoryFile, profile.path(u"history.db"_s));
+        Engine::Services services{store, settings, log, clock, launcher, host,
+            [](const QString &) { return std::optional<qint64>(qint64(1) << 40); }};
+        engine = std::make_unique<Engine>(services);
+        engine->readSettings();
+        engine->openHistory();
+        engine->startOfDay(Engine::StartOfDayKind::StartUp);
+        engine->setFirstShow(false);
+        engine->schedulerStarted();
+    }
+    void program(const QString &job, int h, int m, int s, QList<std::pair<QString, QString>> extra = {})
+    {
+        store.writeString(job, u"sJobName"_s, job);
+        store.writeInteger(job, u"iFrequency"_s, 1);
+        store.writeInteger(job, u"iHour"_s, h);
+        store.writeInteger(job, u"iMin"_s, m);
+        store.writeInteger(job, u"iSec"_s, s);
+        store.writeString(job, u"sProgram"_s, u"/bin/prog-"_s + job);
+        store.writeString(job, u"bCatchUp"_s, u"1"_s);
+        for (const auto &[name, value] : extra)
+            store.writeString(job, name, value);
+    }
+    int startsOf(const QString &job) const
+    {
+        int n = 0;
+        for (const auto &p : launcher.processes())
+            n += p.request.arguments.value(0) == u"/bin/prog-"_s + job;
+        return n;
+    }
+    void tickUntil(const QTime &until)
+    {
+        while (clock.now().time() < until) {
+            clock.advanceMs(500);
+            engine->tick();
+            for (const auto &p : launcher.processes())
+                if (p.running)
+                    launcher.finish(p.handle, 0);
+        }
+    }
+};
+
+TEST_F(RestartInTheDueMinute, AnEarlierSecondIsMissedAndCaughtUpAndNothingStartsTwice)
+{
+    program(u"Late"_s, 8, 0, 10);
+    program(u"Done"_s, 8, 0, 3);
+    program(u"Whole"_s, 8, 0, 0);
+    program(u"StillDue"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"2"_s}, {u"sCustomTime0"_s, u"08:00:45"_s}});
+    program(u"Hourly"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"1"_s}, {u"sCustomTime0"_s, u"0"_s}});
+    start();
+    tickUntil(QTime(8, 0, 5));
+    for (const QString &job : {u"Done"_s, u"Whole"_s, u"StillDue"_s, u"Hourly"_s})
+        ASSERT_EQ(startsOf(job), 1) << job.toStdString();
+    engine.reset();
+
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(8, 0, 30)));
+    start();
+    EXPECT_EQ(logLines().filter(u"missed"_s),
+        QStringList{u"Job: Late missed its start at 2026-12-13 08:00:10 (the scheduler was not running)"_s});
+    tickUntil(QTime(8, 1, 40));
+    EXPECT_EQ(startsOf(u"Late"_s), 1);
+    for (const QString &job : {u"Done"_s, u"Whole"_s, u"StillDue"_s, u"Hourly"_s})
+        EXPECT_EQ(startsOf(job), 1) << job.toStdString();
+}
+
+// A job the first scheduler never started in that minute, still due at the restart: the
+// loop starts it, and it is not said missed.
+TEST_F(RestartInTheDueMinute, WhatTheLoopStillStartsIsNotMissed)
+{
+    program(u"StillDue"_s, 0, 0, 0, {{u"iCustomTimeType"_s, u"2"_s}, {u"sCustomTime0"_s, u"08:00:45"_s}});
+    program(u"Whole"_s, 8, 0, 0);
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(7, 59, 0)));
+    start();
+    tickUntil(QTime(7, 59, 50));
+    engine.reset();
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(8, 0, 30)));
+    start();
+    EXPECT_TRUE(logLines().filter(u"missed"_s).isEmpty());
+    tickUntil(QTime(8, 1, 40));
+    EXPECT_EQ(startsOf(u"StillDue"_s), 1);
+    EXPECT_EQ(startsOf(u"Whole"_s), 1);
+}
+
+// The finder looks up to the second of the scheduler's start; the loop's first walk may come
+// in a later second, and still starts what came due at that one.
+TEST_F(RestartInTheDueMinute, TheSecondOfTheStartIsTheLoopsEvenWhenItsFirstWalkComesLater)
+{
+    program(u"AtThirty"_s, 8, 0, 30);
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(8, 0, 30, 600)));
+    start();
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(8, 0, 31, 100)));
+    engine->tick();
+    EXPECT_EQ(startsOf(u"AtThirty"_s), 1);
+    EXPECT_TRUE(logLines().filter(u"missed"_s).isEmpty());
 }
 
 } // namespace

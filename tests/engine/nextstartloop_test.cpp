@@ -284,6 +284,8 @@ TEST_F(NextStartAgainstTheLoop, EveryStartIsPredictedAtItsSecondInFourZones)
         runZone(zone, seed += 1000, false, true);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     EXPECT_GT(checkedStarts, 1000);
+    // Times the clock skipped in spring started too, each said in the log.
+    EXPECT_GT(logLines().filter(u"does not exist"_s).size(), 0);
 }
 
 // A scheduler that sleeps until its engine's next wake makes the same starts at the same
