@@ -19,6 +19,8 @@
 #include "platform/datetimetext.h"
 #include "store/settings.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -91,7 +93,7 @@ void QueueBuilder::startOfDay(StartOfDayKind kind, const QDateTime &now)
     m_context.log.logMessage(EngineText::startOfDayLine(int(kind), m_context.queue.count()));
     // The day's first start after the queue count, where the rows have asked for them.
     if (const auto first = m_nextRuns ? m_nextRuns->first() : std::nullopt;
-        first && first->start.date() == today && !m_context.queue.isFull())
+        first && first->start.date() == today)
         m_context.host.showStatus(EngineText::jobsInQueue(m_context.queue.count())
             + EngineText::firstStartToday(first->job, DateTimeText::longTime(first->start.time())));
 }
@@ -146,6 +148,8 @@ bool QueueBuilder::refreshJobList(const QDate &today)
             m_nextRuns->endRefresh();
         host.setJobRows(rows);
     }
+    if (m_refreshObserver)
+        m_refreshObserver();
     if (m_context.listener)
         m_context.listener->jobsChanged();
     return true;
@@ -173,15 +177,12 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
 {
     TimerQueue &queue = m_context.queue;
     EngineHost &host = m_context.host;
-    // Entries kept running through the rebuild may have filled the queue already.
-    const auto stopsFull = [this, &queue, &host] {
-        if (!queue.isFull())
-            return false;
-        host.showStatus(EngineText::queueFull());
-        tellJobsToday();
-        return true;
-    };
     queue.keepSurvivors();
+    // The names queued so far, looked up once each: a rebuild of many jobs stays linear.
+    QSet<QString> queued;
+    queued.reserve(m_jobNames.size());
+    for (int i = 0; i < queue.count(); ++i)
+        queued.insert(queue[i].jobName);
     for (const QString &key : std::as_const(m_jobNames)) {
         const JobValues job = jobs.values(key);
         if (!isDueOn(Schedule::fromValues(job.values()), today))
@@ -189,14 +190,11 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
         const QString jobName = job.text(u"sJobName"_s);
         if (jobName.isEmpty() || job.integer(u"iCustomTimeType"_s, 0) == -1)
             continue;
-        if (queue.find(jobName) >= 0)
+        if (queued.contains(jobName))
             continue;
-        if (stopsFull())
-            return;
+        queued.insert(jobName);
         queue.append();
         load(queue.count() - 1, key);
-        if (stopsFull())
-            return;
     }
     if (host.isMiniWindowVisible())
         host.setMiniJobCount(EngineText::jobsToday(queue.count()));
@@ -224,7 +222,7 @@ void QueueBuilder::tellJobsToday()
 
 void QueueBuilder::load(int index, const QString &key)
 {
-    // All of the job's values in one look; the queue build loads up to 256 jobs.
+    // All of the job's values in one look, once per job the queue build loads.
     const JobValues job = m_context.store.values(key);
     QueueEntry &e = m_context.queue[index];
     e.clear();
@@ -264,8 +262,10 @@ bool QueueBuilder::startOnRequest(const QString &name)
         return true;
     }
     for (const QString &key : std::as_const(m_jobNames)) {
-        if (m_context.store.readString(key, u"sJobName"_s).compare(name, Qt::CaseInsensitive) == 0)
-            return appendOnRequest(key, name);
+        if (m_context.store.readString(key, u"sJobName"_s).compare(name, Qt::CaseInsensitive) == 0) {
+            appendOnRequest(key);
+            return true;
+        }
     }
     return false;
 }
@@ -283,22 +283,19 @@ bool QueueBuilder::startKeyOnRequest(const QString &key)
             continue;
         // A job erased behind the list's back has no name left: there is nothing to start.
         const QString name = m_context.store.readString(listed, u"sJobName"_s);
-        return !name.isEmpty() && appendOnRequest(listed, name);
+        if (name.isEmpty())
+            return false;
+        appendOnRequest(listed);
+        return true;
     }
     return false;
 }
 
-bool QueueBuilder::appendOnRequest(const QString &key, const QString &name)
+void QueueBuilder::appendOnRequest(const QString &key)
 {
     TimerQueue &queue = m_context.queue;
-    if (queue.isFull()) {
-        if (m_context.categories().debugInfo)
-            m_context.log.logMessage(EngineText::queueFullOnRequest(name));
-        return false;
-    }
     queue.append();
     load(queue.count() - 1, key);
     queue[queue.count() - 1].runNow = true;
     tellJobsToday();
-    return true;
 }

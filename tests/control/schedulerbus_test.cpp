@@ -218,23 +218,30 @@ TEST_F(SchedulerBusTest, RequestsForAJobThatDoesNotExistAreErrorsThatNameIt)
     EXPECT_FALSE(Registry().keyExists(JobStore::storeKey + u"\\Nothing here"_s));
 }
 
-TEST_F(SchedulerBusTest, RunJobIsRefusedWhileTodaysQueueIsFull)
+// Today's queue grows: RunJob is not refused however many jobs are due today, only for a
+// job the scheduler has not read yet.
+TEST_F(SchedulerBusTest, RunJobStartsAJobWhateverTheQueueHoldsAndRefusesOneNotReadYet)
 {
-    // Two jobs are queued already; these fill the rest of the table.
-    for (int i = 2; i < TimerQueue::capacity; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const QString name = u"Filler "_s + QString::number(i);
         ASSERT_TRUE(store.replaceJob(name, {{u"sJobName"_s, name}, {u"iFrequency"_s, u"1"_s},
             {u"iHour"_s, u"23"_s}, {u"sProgram"_s, u"/bin/true"_s}}));
     }
     engine->refreshJobList();
-    ASSERT_TRUE(engine->queue().isFull());
-    const QDBusMessage reply = call(u"RunJob"_s, {u"Manual"_s});
-    EXPECT_EQ(reply.errorName(), u"org.halvorn.Scheduler1.Error.Refused"_s);
-    EXPECT_EQ(reply.errorMessage(), u"the scheduler refused to start \"Manual\": today's queue is full"_s);
-    EXPECT_EQ(wakes, 0);
+    ASSERT_GT(engine->queue().count(), 300);
+    ASSERT_EQ(call(u"RunJob"_s, {u"Manual"_s}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(wakes, 1);
     clock.advanceMs(250);
     engine->tick();
-    EXPECT_EQ(launcher.last(), nullptr);
+    ASSERT_NE(launcher.last(), nullptr);
+
+    // Stored by another program, not yet read by a tick.
+    ASSERT_TRUE(store.replaceJob(u"Fresh"_s, {{u"sJobName"_s, u"Fresh"_s}, {u"iFrequency"_s, u"1"_s},
+        {u"iCustomTimeType"_s, u"-1"_s}, {u"sProgram"_s, u"/bin/true"_s}}));
+    const QDBusMessage reply = call(u"RunJob"_s, {u"Fresh"_s});
+    EXPECT_EQ(reply.errorName(), u"org.halvorn.Scheduler1.Error.Refused"_s);
+    EXPECT_EQ(reply.errorMessage(),
+        u"the scheduler refused to start \"Fresh\": it has not read the job yet; try again in a moment"_s);
 }
 
 TEST_F(SchedulerBusTest, ReloadAsksTheProgramToReadItsSettingsAndJobsAgain)
