@@ -205,6 +205,36 @@ TEST_F(SchedulerBusTest, HoldAndReleaseChangeTheStoreAndTheQueueAtOnceAndSaySo)
     EXPECT_EQ(backup.nextStart, QDateTime(QDate(2026, 12, 11), QTime(15, 0)));
 }
 
+// A catch-up still to be made is a coming start: in NextStarts with its cause, and as the
+// job's and the scheduler's next start while it comes first.
+TEST_F(SchedulerBusTest, APendingCatchUpIsAComingStart)
+{
+    store.writeBoolean(u"Backup"_s, u"bCatchUp"_s, true);
+    engine->schedulerStarted();
+    engine->sleeping();
+    clock.set(QDateTime(QDate(2026, 12, 10), QTime(15, 30, 0)));
+    engine->resumed();
+    ASSERT_EQ(engine->catchUp().planned().size(), 1);
+
+    const VariantMapList starts = maps(call(u"NextStarts"_s, {3}));
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_EQ(starts[0].value(u"name"_s).toString(), u"Backup"_s);
+    EXPECT_EQ(starts[0].value(u"cause"_s).toString(), u"catch-up"_s);
+    EXPECT_EQ(WireTime::parse(starts[0].value(u"at"_s).toString()), QDateTime(QDate(2026, 12, 10), QTime(15, 31)));
+    EXPECT_EQ(starts[1].value(u"cause"_s).toString(), u"schedule"_s);
+    EXPECT_EQ(WireTime::parse(property(u"NextStart"_s).toString()), QDateTime(QDate(2026, 12, 10), QTime(15, 31)));
+    for (const JobInfo &job : jobs()) {
+        if (job.name == u"Backup"_s)
+            EXPECT_EQ(job.nextStart, QDateTime(QDate(2026, 12, 10), QTime(15, 31)));
+    }
+
+    // Made: the schedule's next start again.
+    clock.set(QDateTime(QDate(2026, 12, 10), QTime(15, 31, 0, 100)));
+    engine->tick();
+    ASSERT_NE(launcher.last(), nullptr);
+    EXPECT_EQ(maps(call(u"NextStarts"_s, {1})).value(0).value(u"cause"_s).toString(), u"schedule"_s);
+}
+
 TEST_F(SchedulerBusTest, RequestsForAJobThatDoesNotExistAreErrorsThatNameIt)
 {
     for (const QString &method : {u"RunJob"_s, u"Hold"_s, u"Release"_s}) {

@@ -131,6 +131,31 @@ TEST_F(CatchUpTest, CatchUpStartsOnceAfterTheDelay)
     EXPECT_EQ(startsOf(u"Nightly"_s), 1);
 }
 
+// A catch-up still to be made is the job's next start in its Next Run cell, marked, until
+// it has started.
+TEST_F(CatchUpTest, APendingCatchUpIsTheNextRun)
+{
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    ranYesterday();
+    clock.set(at(today, 8, 0));
+    start();
+    const QString catchUpCell = u"2026-12-13 08:01:00"_s + EngineText::nextRunCatchUpMark();
+    EXPECT_EQ(catchUpCell, u"2026-12-13 08:01:00 (catch-up)"_s);
+    EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), catchUpCell);
+    ASSERT_FALSE(host.rowUpdates.isEmpty());
+    EXPECT_EQ(host.rowUpdates.last().first, u"Nightly"_s);
+    EXPECT_EQ(host.rowUpdates.last().second.nextRun, catchUpCell);
+    EXPECT_EQ(engine->firstNextStart()->start.utc, at(today, 8, 1).toSecsSinceEpoch());
+    // Held, it would be dropped: not shown.
+    engine->holdByUser(u"Nightly"_s, true);
+    EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), QString());
+    engine->holdByUser(u"Nightly"_s, false);
+    EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), catchUpCell);
+    tickUntil(at(today, 8, 1, 1));
+    ASSERT_EQ(startsOf(u"Nightly"_s), 1);
+    EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), u"2026-12-14 02:30:00"_s);
+}
+
 struct RecordingDesk : DesktopNotifier
 {
     QList<DesktopNotice> shown;
