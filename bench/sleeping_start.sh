@@ -23,7 +23,8 @@ for i in $(seq 0 $((RUNS - 1))); do
         # The program notes the time it ran, to the nanosecond (a file's modification time
         # has the kernel's tick as its granularity).
         echo "sProgram=/bin/sh"
-        echo "sCommand Line=-c \"date +%s.%N > $TMP/ran$i\""
+        # (An export file writes "%" as "%25".)
+        echo "sCommand Line=-c \"date +%25s.%25N > $TMP/ran$i\""
     } | "$REG" import
     "$DAEMON" > "$TMP/out$i" &
     PID=$!
