@@ -2,7 +2,8 @@
 // Copyright (c) 2026 The Halvorn developers
 
 // The timer tick, the hot path of a program that runs all day: 256 queued entries of
-// mixed kinds, custom kinds 1 and 2 with 25 times each, a tick that starts nothing.
+// mixed kinds, custom kinds 1 and 2 with 25 times each, a tick that starts nothing; and
+// the queue of every job due today at 10,000 and 100,000 jobs.
 
 #include "engine/engine.h"
 #include "engine/enginehost.h"
@@ -18,6 +19,8 @@
 #include "support/tempprofile.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -98,23 +101,102 @@ void BM_IdleTick256(benchmark::State &state)
 }
 BENCHMARK(BM_IdleTick256)->Unit(benchmark::kMicrosecond);
 
-// The headless refresh: the queue only.
-void BM_QueueBuild10000(benchmark::State &state)
+// The headless refresh: the queue only, every job due today (all are: 23:00 every day), and
+// the missed-start book's look at what changed.
+void BM_QueueBuild(benchmark::State &state)
 {
-    Bench b(10000);
+    Bench b(int(state.range(0)));
+    b.engine.schedulerStarted();
     for (auto _ : state)
         b.engine.refreshJobList();
+    state.counters["queued"] = b.engine.queue().count();
 }
-BENCHMARK(BM_QueueBuild10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The desktop's refresh: the rows of 10,000 jobs as well as the queue.
-void BM_RefreshWithRows10000(benchmark::State &state)
+// The desktop's refresh: the rows of every job as well as the queue.
+void BM_RefreshWithRows(benchmark::State &state)
 {
-    Bench b(10000, true);
+    Bench b(int(state.range(0)), true);
+    b.engine.schedulerStarted();
     for (auto _ : state)
         b.engine.refreshJobList();
 }
-BENCHMARK(BM_RefreshWithRows10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshWithRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+qint64 residentBytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// The scheduler's start on a registry of N jobs, all due today: the engine, its settings,
+// Start of Day (the store read, the queue of every job) and the missed starts' look, as
+// voltraned starts; and what the engine holds then, per job (resident memory grown).
+void BM_StartUp(benchmark::State &state)
+{
+    const int jobs = int(state.range(0));
+    TempProfile profile;
+    {
+        Registry registry{Registry::Role::Scheduler};
+        JobStore store{registry};
+        writeJobs(store, jobs);
+    }
+    qint64 grown = 0;
+    int queued = 0;
+    for (auto _ : state) {
+        const qint64 before = residentBytes();
+        Registry registry{Registry::Role::Scheduler};
+        JobStore store{registry};
+        Settings settings{registry};
+        FakeClock clock{QDateTime(QDate(2026, 12, 10), QTime(10, 0, 0))};
+        ActivityLog log{settings, clock};
+        PosixProcessLauncher launcher;
+        QuietHost host;
+        Engine engine{{store, settings, log, clock, launcher, host, {}}};
+        engine.readSettings();
+        engine.startOfDay(Engine::StartOfDayKind::StartUp);
+        engine.schedulerStarted();
+        queued = engine.queue().count();
+        grown = std::max(grown, residentBytes() - before);
+    }
+    state.counters["queued"] = queued;
+    state.counters["bytes_per_job"] = double(grown) / jobs;
+}
+BENCHMARK(BM_StartUp)->Arg(256)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// How often the sleeping timer wakes in an hour in which no job is due, with N jobs queued:
+// the engine's next wake followed from tick to tick on the injected clock. The same 60 (one
+// per change of minute) whatever N; the time is what the hour's wakes cost together.
+void BM_IdleWakesPerHour(benchmark::State &state)
+{
+    Bench b(int(state.range(0)));
+    b.engine.startOfDay(Engine::StartOfDayKind::StartUp);
+    b.engine.schedulerStarted();
+    int wakes = 0;
+    for (auto _ : state) {
+        b.clock.set(QDateTime(QDate(2026, 12, 10), QTime(10, 0, 0, 1)));
+        b.engine.tick();
+        const qint64 end = QDateTime(QDate(2026, 12, 10), QTime(11, 0, 0)).toMSecsSinceEpoch();
+        wakes = 0;
+        while (true) {
+            const std::optional<qint64> wake = b.engine.nextWake();
+            const qint64 at = wake ? *wake : b.clock.now().toMSecsSinceEpoch() + b.engine.timerInterval();
+            if (at > end)
+                break;
+            b.clock.set(QDateTime::fromMSecsSinceEpoch(at + 1));
+            b.engine.tick();
+            ++wakes;
+        }
+    }
+    state.counters["wakes"] = wakes;
+    state.counters["queued"] = b.engine.queue().count();
+}
+BENCHMARK(BM_IdleWakesPerHour)->Arg(256)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The next start of one job, for the common kinds, from a timeline shared by every job (as
 // the job list builds it once per refresh), in a zone with daylight saving time.

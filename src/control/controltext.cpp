@@ -11,7 +11,9 @@ QString noSuchJob(const QString &name) { return u"no job is named \""_s + name +
 
 QString runRefused(const QString &name)
 {
-    return u"the scheduler refused to start \""_s + name + u"\": today's queue is full"_s;
+    // The one refusal left: a job another program stored since the scheduler's last look at
+    // the job list, which the next tick reads.
+    return u"the scheduler refused to start \""_s + name + u"\": it has not read the job yet; try again in a moment"_s;
 }
 
 QString noSessionBus(const QString &program, const QString &why)

@@ -94,14 +94,20 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, JobInfo &job)
 
 QVariantMap StartInfo::toMap() const
 {
-    return {{u"name"_s, name}, {u"key"_s, key}, {u"at"_s, WireTime::format(at)}};
+    return {{u"name"_s, name}, {u"key"_s, key}, {u"at"_s, WireTime::format(at)}, {u"cause"_s, cause}};
 }
 
 StartInfo StartInfo::fromMap(const QVariantMap &map)
 {
+    // A scheduler that names no cause knows only schedules.
+    QString cause = map.value(u"cause"_s).toString();
+    if (cause.isEmpty())
+        cause = HistoryText::cause(RunCause::Schedule);
     return {map.value(u"name"_s).toString(), map.value(u"key"_s).toString(),
-        WireTime::parse(map.value(u"at"_s).toString())};
+        WireTime::parse(map.value(u"at"_s).toString()), cause};
 }
+
+bool StartInfo::isCatchUp() const { return cause == HistoryText::cause(RunCause::CatchUp); }
 
 QVariantMap runToMap(const RunRecord &run)
 {

@@ -42,12 +42,16 @@ QDBusArgument &operator<<(QDBusArgument &argument, const JobInfo &job);
 const QDBusArgument &operator>>(const QDBusArgument &argument, JobInfo &job);
 using JobInfoList = QList<JobInfo>;
 
-// One coming start of a job.
+// One coming start of a job: by its schedule, or the catch-up of a missed start still to
+// be made (cause as the run history words it: "schedule", "catch-up").
 struct StartInfo
 {
     QString name;
     QString key;
     QDateTime at;
+    QString cause;
+
+    bool isCatchUp() const;
 
     QVariantMap toMap() const;
     static StartInfo fromMap(const QVariantMap &map);

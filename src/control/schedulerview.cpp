@@ -88,6 +88,8 @@ QList<JobInfo> SchedulerView::jobs()
         const NextStartState state = m_engine.nextStartState(entry, s.name, s.held, s.type);
         if (const auto next = nextStart(entry ? entry->schedule : s.schedule, state, timeline, nowUtc))
             job.nextStart = toLocal(*next);
+        if (const auto catchUp = catchUpOf(s.key, state); catchUp && (!job.nextStart.isValid() || *catchUp <= job.nextStart))
+            job.nextStart = *catchUp;
         if (const auto run = lastRuns.constFind(s.upperKey); run != lastRuns.constEnd()) {
             job.lastStart = run->start.toLocalTime();
             if (run->end.isValid())
@@ -123,13 +125,26 @@ QList<StartInfo> SchedulerView::nextStarts(int count)
         const NextStartState state = m_engine.nextStartState(entry, s.name, s.held, s.type);
         // No job can add more than `count` to the first `count` starts.
         for (const NextStart &start : ::nextStarts(entry ? entry->schedule : s.schedule, state, timeline, count))
-            starts.append({s.name, s.key, toLocal(start)});
+            starts.append({s.name, s.key, toLocal(start), HistoryText::cause(RunCause::Schedule)});
+        if (const auto catchUp = catchUpOf(s.key, state))
+            starts.append({s.name, s.key, *catchUp, HistoryText::cause(RunCause::CatchUp)});
     }
     std::stable_sort(starts.begin(), starts.end(),
         [](const StartInfo &a, const StartInfo &b) { return a.at < b.at; });
     if (starts.size() > count)
         starts.resize(count);
     return starts;
+}
+
+std::optional<QDateTime> SchedulerView::catchUpOf(const QString &key, const NextStartState &state) const
+{
+    // Dropped at its moment while the job is held or everything suspended.
+    if (state.hold || state.suspended)
+        return std::nullopt;
+    const std::optional<qint64> utc = m_engine.catchUp().plannedFor(key);
+    if (!utc)
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(*utc).toLocalTime();
 }
 
 std::optional<StartInfo> SchedulerView::firstStart()

@@ -16,6 +16,7 @@
 class Clock;
 class Engine;
 class JobStore;
+struct NextStartState;
 
 // The jobs and their coming starts as the engine holds them: the running scheduler's own
 // engine, or one that only read the files (the client without a scheduler). What comes
@@ -43,6 +44,9 @@ public:
     QString historyProblem() const { return m_historyProblemSeen; }
 
 private:
+    // The job's catch-up still to be made, when it will be.
+    std::optional<QDateTime> catchUpOf(const QString &key, const NextStartState &state) const;
+
     Engine &m_engine;
     const Clock &m_clock;
     std::function<QString()> m_historyPath;

@@ -97,7 +97,10 @@ QString wallText(qint64 utc)
 CatchUp::CatchUp(EngineContext &context, QueueBuilder &builder, TimerLoop &loop)
     : m_context(context), m_builder(builder), m_loop(loop), m_book(context.store)
 {
+    m_builder.setRefreshObserver([this] { jobsRefreshed(); });
 }
+
+CatchUp::~CatchUp() { m_builder.setRefreshObserver({}); }
 
 CatchUpPlanner::Settings CatchUp::settings() const
 {
@@ -110,6 +113,8 @@ void CatchUp::schedulerStarted()
     const qint64 now = m_context.clock.now().toSecsSinceEpoch();
     m_started = true;
     m_seen = m_book.entries();
+    m_booked = m_book.pending();
+    restorePending();
     // A registry no scheduler has run on yet: every job is seen for the first time.
     find(Why::NotRunning, m_book.runningUntil().value_or(now), now);
     m_loop.lookedUntil(QDateTime::fromSecsSinceEpoch(now));
@@ -254,14 +259,18 @@ void CatchUp::find(Why why, qint64 fromUtc, qint64 nowUtc)
         gone.append(it.key());
         it = m_seen.erase(it);
     }
-    save(changed, gone);
+    MissedStartBook::Changes changes;
+    changes.entries = changed;
+    changes.gone = gone;
+    save(changes);
 
-    // Still waiting from an earlier look (a sleep before their moment): planned again.
+    // Still waiting from an earlier look (a sleep before their moment, or a scheduler that
+    // ended before them): planned again, unless this look found a newer missed start.
     QList<CatchUpPlanner::Missed> all = found;
     for (const CatchUpPlanner::Missed &m : std::as_const(m_pending)) {
         const bool newer = std::any_of(found.begin(), found.end(),
             [&](const CatchUpPlanner::Missed &f) { return f.key.compare(m.key, Qt::CaseInsensitive) == 0; });
-        if (!newer)
+        if (!newer && present.contains(m.key.toUpper()))
             all.append(m);
     }
     m_planned = CatchUpPlanner::plan(all, nowUtc, settings(), m_loop.isSuspended());
@@ -271,12 +280,13 @@ void CatchUp::find(Why why, qint64 fromUtc, qint64 nowUtc)
                 [&](const CatchUpPlanner::Start &s) { return s.key == m.key; }))
             m_pending.append(m);
     }
-    if (found.isEmpty())
+    plannedChanged();
+    if (all.isEmpty())
         return;
-    m_missedCount = int(found.size());
+    m_missedCount = int(all.size());
     m_caughtUp = 0;
     m_batch.clear();
-    for (const CatchUpPlanner::Missed &m : std::as_const(found))
+    for (const CatchUpPlanner::Missed &m : std::as_const(all))
         m_batch.append({Job(m.key, m.name), false});
     if (m_planned.isEmpty())
         notifyBatch();
@@ -294,6 +304,8 @@ void CatchUp::beforeTick()
     m_lastLook = now;
     if (now - m_lastCheckpoint >= checkpointSeconds || now < m_lastCheckpoint)
         checkpoint(now);
+    else if (!m_unsaved.isEmpty())
+        save({});
     bool fired = false;
     while (!m_planned.isEmpty() && m_planned.front().atUtc * 1000 <= nowMs) {
         const CatchUpPlanner::Start start = m_planned.takeFirst();
@@ -301,6 +313,8 @@ void CatchUp::beforeTick()
         fire(start);
         fired = true;
     }
+    if (fired)
+        plannedChanged();
     if (fired && m_planned.isEmpty()) {
         m_context.host.showStatus(EngineText::missedSummary(m_missedCount, m_caughtUp));
         notifyBatch();
@@ -332,8 +346,9 @@ void CatchUp::fire(const CatchUpPlanner::Start &start)
     const int index = m_context.queue.findKey(start.key);
     if (index >= 0 && m_context.queue[index].inUse && m_context.queue[index].runState == QueueEntry::Active)
         return drop(EngineText::statusActive());
+    // Not listed (erased behind the list's back): gone, as a removed job.
     if (!m_builder.startKeyOnRequest(start.key))
-        return drop(EngineText::queueFull());
+        return;
     const int queued = m_context.queue.findKey(start.key);
     if (queued >= 0)
         m_context.queue[queued].catchUpDue = QDateTime::fromSecsSinceEpoch(start.missedUtc);
@@ -355,39 +370,176 @@ std::optional<qint64> CatchUp::nextWake() const
 
 void CatchUp::stopping()
 {
+    if (!m_started)
+        return;
+    m_book.setRunningUntil(m_context.clock.now().toSecsSinceEpoch());
+    // What a busy registry kept back: a last try, without a wait.
+    save({});
+}
+
+std::optional<qint64> CatchUp::plannedFor(const QString &key) const
+{
+    const auto found = m_plannedAt.constFind(key.toUpper());
+    if (found == m_plannedAt.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void CatchUp::jobsRefreshed()
+{
+    // Before the scheduler's first look, that look answers for every job.
     if (m_started)
-        m_book.setRunningUntil(m_context.clock.now().toSecsSinceEpoch());
+        noteChanges(m_context.clock.now().toSecsSinceEpoch());
+}
+
+void CatchUp::restorePending()
+{
+    if (m_booked.isEmpty())
+        return;
+    // Unreadable now: the book keeps them, and the look at the next start sees them again.
+    const std::optional<JobStore::Snapshot> jobs = m_context.store.readAll(scheduleNames + otherNames, scheduleStems);
+    if (!jobs)
+        return;
+    QHash<QString, QString> keys; // upper-case → as stored
+    for (const QString &key : jobs->jobs)
+        keys.insert(key.toUpper(), key);
+    const bool logs = m_context.categories().jobStarts;
+    const qint64 now = m_context.clock.now().toSecsSinceEpoch();
+    const LocalTimeline timeline(QDateTime::fromSecsSinceEpoch(now), 2);
+    QStringList booked = m_booked.keys();
+    booked.sort();
+    for (const QString &upper : std::as_const(booked)) {
+        const MissedStartBook::Pending pending = m_booked.value(upper);
+        // A removed job's catch-up goes without a word, as at its moment.
+        const QString key = keys.value(upper);
+        if (key.isEmpty())
+            continue;
+        const JobValues job = jobs->values(key);
+        const QString name = job.text(u"sJobName"_s, key);
+        const auto drop = [&](const QString &why) {
+            if (logs)
+                m_context.log.logMessage(EngineText::catchUpDropped(name, why), LogLevel::Warning);
+        };
+        if (fingerprintOf(job) != pending.fingerprint) {
+            drop(EngineText::catchUpScheduleChanged());
+            continue;
+        }
+        // Started since the missed start (its catch-up, whose end of the book a busy
+        // registry kept back, or any other start): made.
+        if (storedStart(job).value_or(0) >= pending.missedUtc - pending.missedUtc % 60)
+            continue;
+        if (job.boolean(u"bHold"_s, false)) {
+            drop(EngineText::statusHold());
+            continue;
+        }
+        const Schedule schedule = Schedule::fromValues(job.values());
+        CatchUpPlanner::Missed m;
+        m.key = key;
+        m.name = name;
+        m.missedUtc = pending.missedUtc;
+        m.catchUp = job.boolean(u"bCatchUp"_s, CatchUpPlanner::defaultCatchUp);
+        m.catchUpHours = job.integer(u"iCatchUpHours"_s, CatchUpPlanner::defaultCatchUpHours);
+        m.onDemand = schedule.customTimeType == -1;
+        if (const auto next = nextStart(schedule, NextStartState(), timeline, now))
+            m.nextRegularUtc = next->utc;
+        m_pending.append(m);
+    }
+}
+
+void CatchUp::plannedChanged()
+{
+    QHash<QString, qint64> at;
+    QHash<QString, MissedStartBook::Pending> booked;
+    QHash<QString, QString> keys; // upper-case → as planned
+    for (const CatchUpPlanner::Start &start : std::as_const(m_planned)) {
+        const QString upper = start.key.toUpper();
+        at.insert(upper, start.atUtc);
+        booked.insert(upper, {start.missedUtc, m_seen.value(upper).fingerprint});
+        keys.insert(upper, start.key);
+    }
+    MissedStartBook::Changes changes;
+    for (auto it = booked.cbegin(); it != booked.cend(); ++it)
+        if (m_booked.value(it.key()) != *it)
+            changes.pending.insert(it.key(), *it);
+    for (auto it = m_booked.cbegin(); it != m_booked.cend(); ++it)
+        if (!booked.contains(it.key()))
+            changes.pendingGone.append(it.key());
+    QStringList moved;
+    for (auto it = at.cbegin(); it != at.cend(); ++it)
+        if (m_plannedAt.value(it.key(), -1) != *it)
+            moved.append(keys.value(it.key()));
+    for (auto it = m_plannedAt.cbegin(); it != m_plannedAt.cend(); ++it)
+        if (!at.contains(it.key()))
+            moved.append(m_plannedKeys.value(it.key(), it.key()));
+    m_booked = std::move(booked);
+    m_plannedAt = std::move(at);
+    m_plannedKeys = std::move(keys);
+    save(changes);
+    if (m_planObserver && !moved.isEmpty())
+        m_planObserver(moved);
 }
 
 void CatchUp::checkpoint(qint64 nowUtc)
 {
     m_lastCheckpoint = nowUtc;
     m_book.setRunningUntil(nowUtc);
+    noteChanges(nowUtc);
+}
+
+void CatchUp::noteChanges(qint64 nowUtc)
+{
     // Jobs added or changed while the scheduler runs: answered for from now on.
     const std::optional<JobStore::Snapshot> jobs
         = m_context.store.readAll(scheduleNames + QStringList{u"sJobName"_s}, scheduleStems);
     if (!jobs)
         return;
-    QHash<QString, MissedStartBook::Entry> changed;
+    MissedStartBook::Changes changes;
+    QSet<QString> present;
+    present.reserve(jobs->jobs.size());
+    const bool logs = m_context.categories().jobStarts;
+    bool dropped = false;
+    const auto dropPlanned = [&](const QString &upper, const QString &name) {
+        const auto planned = [&](const auto &item) { return item.key.toUpper() == upper; };
+        if (!m_plannedAt.contains(upper))
+            return;
+        m_planned.removeIf(planned);
+        m_pending.removeIf(planned);
+        dropped = true;
+        if (logs && !name.isEmpty())
+            m_context.log.logMessage(EngineText::catchUpDropped(name, EngineText::catchUpScheduleChanged()), LogLevel::Warning);
+    };
     for (const QString &key : jobs->jobs) {
-        const QByteArray fingerprint = fingerprintOf(jobs->values(key));
-        auto seen = m_seen.find(key.toUpper());
+        const QString upper = key.toUpper();
+        present.insert(upper);
+        const JobValues job = jobs->values(key);
+        const QByteArray fingerprint = fingerprintOf(job);
+        auto seen = m_seen.find(upper);
         if (seen != m_seen.end() && seen->fingerprint == fingerprint)
             continue;
+        if (seen != m_seen.end())
+            dropPlanned(upper, job.text(u"sJobName"_s, key));
         const MissedStartBook::Entry entry{nowUtc, fingerprint};
-        m_seen.insert(key.toUpper(), entry);
-        changed.insert(key, entry);
+        m_seen.insert(upper, entry);
+        changes.entries.insert(key, entry);
     }
-    save(changed, {});
+    // Removed: the entry goes, and its catch-up without a word.
+    for (auto it = m_seen.begin(); it != m_seen.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        dropPlanned(it.key(), QString());
+        changes.gone.append(it.key());
+        it = m_seen.erase(it);
+    }
+    save(changes);
+    if (dropped)
+        plannedChanged();
 }
 
-void CatchUp::save(const QHash<QString, MissedStartBook::Entry> &changed, const QStringList &gone)
+void CatchUp::save(const MissedStartBook::Changes &changes)
 {
-    for (auto it = changed.begin(); it != changed.end(); ++it)
-        m_unsaved.insert(it.key(), *it);
-    m_unsavedGone += gone;
-    if (m_book.update(m_unsaved, m_unsavedGone)) {
-        m_unsaved.clear();
-        m_unsavedGone.clear();
-    }
+    m_unsaved.add(changes);
+    if (m_book.update(m_unsaved))
+        m_unsaved = {};
 }

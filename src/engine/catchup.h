@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
+
 #include <optional>
 
 struct EngineContext;
@@ -27,6 +29,9 @@ public:
     enum class Why { NotRunning, Asleep, ClockForward };
 
     CatchUp(EngineContext &context, QueueBuilder &builder, TimerLoop &loop);
+    ~CatchUp();
+    CatchUp(const CatchUp &) = delete;
+    CatchUp &operator=(const CatchUp &) = delete;
 
     // Not owned; may be null (then nothing but the log says what was missed).
     void setRecords(StartRecords *records) { m_records = records; }
@@ -52,14 +57,31 @@ public:
     void stopping();
 
     const QList<CatchUpPlanner::Start> &planned() const { return m_planned; }
+    // The moment of the job's catch-up still to be made (seconds since the epoch), by its
+    // key without regard to case.
+    std::optional<qint64> plannedFor(const QString &key) const;
+    // Told the keys of the jobs whose catch-up was planned, made or dropped, so their Next
+    // Run cells and the timer's plan follow.
+    void setPlanObserver(std::function<void(const QStringList &keys)> observer) { m_planObserver = std::move(observer); }
+
+    // The job list was read again (an edit here, a change by another program, Start of
+    // Day): a changed schedule is answered for from now on, at once rather than at the
+    // next checkpoint, and its catch-up still to be made is dropped.
+    void jobsRefreshed();
 
 private:
     void find(Why why, qint64 fromUtc, qint64 nowUtc);
     // Running programs whose end by time or duration passed between the two moments.
     void catchUpTerminations(qint64 fromUtc, qint64 nowUtc);
     void checkpoint(qint64 nowUtc);
+    // The jobs added, changed or removed since the last look, into the book.
+    void noteChanges(qint64 nowUtc);
+    // The catch-ups an earlier scheduler left, still to be made as they are now.
+    void restorePending();
+    // After m_planned changed: the book's catch-ups and the look-up follow it.
+    void plannedChanged();
     // Writes what changed, with what an earlier busy registry kept back.
-    void save(const QHash<QString, MissedStartBook::Entry> &changed, const QStringList &gone);
+    void save(const MissedStartBook::Changes &changes);
     void fire(const CatchUpPlanner::Start &start);
     void notifyBatch();
     CatchUpPlanner::Settings settings() const;
@@ -75,8 +97,15 @@ private:
 
     QHash<QString, MissedStartBook::Entry> m_seen;
     bool m_started = false;
-    QHash<QString, MissedStartBook::Entry> m_unsaved;
-    QStringList m_unsavedGone;
+    // What a busy registry kept back, written at the next chance.
+    MissedStartBook::Changes m_unsaved;
+    // The catch-ups as the book holds them (or will, once m_unsaved is written), by
+    // upper-case key.
+    QHash<QString, MissedStartBook::Pending> m_booked;
+    // m_planned by upper-case key: each catch-up's moment.
+    QHash<QString, qint64> m_plannedAt;
+    QHash<QString, QString> m_plannedKeys; // upper-case → as planned
+    std::function<void(const QStringList &)> m_planObserver;
     std::optional<qint64> m_sleptAt;
     std::optional<qint64> m_lastLook;
     qint64 m_lastCheckpoint = 0;

@@ -31,6 +31,18 @@ Engine::Engine(const Services &services)
     m_rows.setNextRuns(&m_nextRuns);
     m_builder.setNextRuns(&m_nextRuns);
     m_catchUp.setNotices(&m_runs.notices());
+    // A catch-up to be made shows as the job's next start, and the timer wakes for it.
+    m_nextRuns.setCatchUps([this](const QString &key) { return m_catchUp.plannedFor(key); });
+    m_catchUp.setPlanObserver([this](const QStringList &keys) {
+        if (m_context.host.showsJobRows()) {
+            for (const QString &key : keys) {
+                RowUpdate update;
+                update.nextRun = m_rows.nextRunOf(key);
+                m_context.host.updateJobRow(key, update);
+            }
+        }
+        planChanged();
+    });
 }
 
 Engine::~Engine()

@@ -103,7 +103,7 @@ public:
     bool isSuspended() const { return m_loop.isSuspended(); }
 
     // Makes a job start at the timer loop's next look at it; false when the job is
-    // neither queued nor listed, or the queue is full.
+    // neither queued nor listed.
     bool startOnRequest(const QString &name) { return planChanged(m_builder.startOnRequest(name)); }
     // The same for the job stored under `key` (the run-now button), found by its key.
     bool startKeyOnRequest(const QString &key) { return planChanged(m_builder.startKeyOnRequest(key)); }

@@ -27,7 +27,6 @@ QString startOfDayLine(int kind, int count)
     return prefix + u"There are no jobs today"_s;
 }
 
-QString queueFull() { return u"Warning: there are more than 256 jobs for today..."_s; }
 QString firstStartToday(const QString &job, const QString &time)
 {
     return u", first: "_s + job + u" at "_s + time;
@@ -133,6 +132,8 @@ QString catchUpDropped(const QString &job, const QString &why)
 {
     return u"Job: "_s + job + u" catch-up not started: "_s + why;
 }
+QString catchUpScheduleChanged() { return u"its schedule was changed"_s; }
+QString nextRunCatchUpMark() { return u" (catch-up)"_s; }
 QString missedSummary(int missed, int caughtUp)
 {
     return n(missed) + (missed == 1 ? u" missed start; "_s : u" missed starts; "_s) + n(caughtUp)
@@ -168,11 +169,6 @@ QString checkingTermAtTime(const QString &job, int index, int h, int m, int s)
 QString scheduledTermination(const QString &job, int level) { return u"Job: "_s + job + u" scheduled termination, exit code: "_s + n(level); }
 QString forcedTermination(const QString &job, int index) { return idx(job, index) + u"forced termination, reset job flag in 1 minute."_s; }
 QString terminationFailed(const QString &job) { return u"Job: "_s + job + u" scheduled termination failed."_s; }
-QString queueFullOnRequest(const QString &job)
-{
-    return u"Debug, job: "_s + job + u": today's timer queue is full (256 entries); the request is refused."_s;
-}
-
 QString invokedJob(const QString &job, const QString &other) { return u"Job: "_s + job + u" invoked job: "_s + other + u" ok."_s; }
 QString userInvoked(const QString &job) { return u"User manually invoked job: "_s + job + u" ok."_s; }
 QString registryFileGone(const QString &path)

@@ -14,7 +14,6 @@ namespace EngineText {
 // Start of Day and the queue build.
 QString startOfDayLine(int kind, int count);
 QString startOfDayUnread();
-QString queueFull();
 QString jobsInQueue(int count);
 // Our own, after the queue count at Start of Day: the day's first start.
 QString firstStartToday(const QString &job, const QString &time);
@@ -72,6 +71,10 @@ QString missedAsleep();
 QString missedClockForward();
 QString catchUpStart(const QString &job, const QString &missedAt);
 QString catchUpDropped(const QString &job, const QString &why);
+// Why a catch-up planned earlier is dropped: the job's schedule changed since.
+QString catchUpScheduleChanged();
+// The Next Run cell of a job whose next start is a catch-up, after its date and time.
+QString nextRunCatchUpMark();
 // The status line after a start or resume; also the notification's phrase.
 QString missedSummary(int missed, int caughtUp);
 QString missedSummaryPending(int missed, int toCatchUp);
@@ -82,7 +85,6 @@ QString checkingTermAtTime(const QString &job, int index, int h, int m, int s);
 QString scheduledTermination(const QString &job, int level);
 QString forcedTermination(const QString &job, int index);
 QString terminationFailed(const QString &job);
-QString queueFullOnRequest(const QString &job);
 // The run-now button, and the same request from another program.
 QString userInvoked(const QString &job);
 QString userFailedToInvoke(const QString &job);

@@ -48,7 +48,7 @@ JobRow JobRows::rowOf(const JobValues &job, const QString &key) const
     if (m_nextRuns) {
         const std::optional<NextStart> next = m_nextRuns->of(key, row.caption, job, stored);
         if (m_shown[NextRun])
-            row.nextRun = m_nextRuns->cellOf(next);
+            row.nextRun = m_nextRuns->cellOf(next, m_nextRuns->isCatchUp(key, next));
     }
     const int jobType = job.integer(u"iJobType"_s, 0);
     if (m_shown[Program]) {
@@ -110,5 +110,6 @@ std::optional<QString> JobRows::nextRunOf(const QString &key) const
 {
     if (!m_nextRuns)
         return std::nullopt;
-    return NextRuns::cell(m_nextRuns->of(key));
+    const std::optional<NextStart> next = m_nextRuns->of(key);
+    return NextRuns::cell(next, m_nextRuns->isCatchUp(key, next));
 }

@@ -4,6 +4,7 @@
 #include "engine/nextruns.h"
 
 #include "engine/enginecontext.h"
+#include "engine/enginetext.h"
 #include "engine/rulestarts.h"
 #include "engine/timerloop.h"
 #include "engine/timerqueue.h"
@@ -87,13 +88,17 @@ std::optional<NextStart> NextRuns::of(const QString &key, const QString &name, c
     const QString upperKey = key.toUpper();
     const int index = queueIndexOf(upperKey);
     std::optional<NextStart> start;
+    NextStartState state;
     if (index >= 0 && m_context.queue[index].inUse) {
         const QueueEntry &e = m_context.queue[index];
-        start = nextStart(e.schedule, stateOf(e), timeline(now), now);
+        state = stateOf(e);
+        start = nextStart(e.schedule, state, timeline(now), now);
     } else {
-        const NextStartState state = unqueuedState(name, job.boolean(u"bHold"_s, false), job.integer(u"iJobType"_s, 0));
+        state = unqueuedState(name, job.boolean(u"bHold"_s, false), job.integer(u"iJobType"_s, 0));
         start = nextStart(stored(), state, timeline(now), now);
     }
+    if (const auto catchUp = catchUpOf(key, state); catchUp && (!start || catchUp->utc <= start->utc))
+        start = catchUp;
     remember(upperKey, name, start);
     return start;
 }
@@ -107,17 +112,34 @@ std::optional<NextStart> NextRuns::of(const QString &key)
     });
 }
 
-QString NextRuns::cell(const std::optional<NextStart> &start)
+std::optional<NextStart> NextRuns::catchUpOf(const QString &key, const NextStartState &state) const
+{
+    // A held job's or a suspended scheduler's catch-up is dropped at its moment.
+    if (!m_catchUps || state.hold || state.suspended)
+        return std::nullopt;
+    const std::optional<qint64> utc = m_catchUps(key);
+    if (!utc)
+        return std::nullopt;
+    return NextStart{*utc, *utc + QDateTime::fromSecsSinceEpoch(*utc).offsetFromUtc()};
+}
+
+bool NextRuns::isCatchUp(const QString &key, const std::optional<NextStart> &start) const
+{
+    return start && m_catchUps && m_catchUps(key) == start->utc;
+}
+
+QString NextRuns::cell(const std::optional<NextStart> &start, bool catchUp)
 {
     if (!start)
         return QString();
-    return DateTimeText::date(start->date()) + u' ' + DateTimeText::longTime(start->time());
+    return DateTimeText::date(start->date()) + u' ' + DateTimeText::longTime(start->time())
+        + (catchUp ? EngineText::nextRunCatchUpMark() : QString());
 }
 
-QString NextRuns::cellOf(const std::optional<NextStart> &start)
+QString NextRuns::cellOf(const std::optional<NextStart> &start, bool catchUp)
 {
-    if (!start || !m_refreshNow)
-        return cell(start);
+    if (!start || !m_refreshNow || catchUp)
+        return cell(start, catchUp);
     auto found = m_cells.constFind(start->utc);
     if (found == m_cells.cend())
         found = m_cells.insert(start->utc, cell(start));

@@ -26,6 +26,12 @@ class NextRuns
 public:
     explicit NextRuns(EngineContext &context) : m_context(context) {}
     void setLoop(const TimerLoop *loop) { m_loop = loop; }
+    // The moment of a job's catch-up still to be made (seconds since the epoch), by its
+    // key: the next start when it comes first, unless the job is held or all suspended.
+    using CatchUps = std::function<std::optional<qint64>(const QString &key)>;
+    void setCatchUps(CatchUps catchUps) { m_catchUps = std::move(catchUps); }
+    // Whether `start` is the job's catch-up.
+    bool isCatchUp(const QString &key, const std::optional<NextStart> &start) const;
 
     // What the loop holds now about one queue entry, for its next start.
     NextStartState stateOf(const QueueEntry &entry) const;
@@ -39,10 +45,11 @@ public:
         const std::function<const Schedule &()> &stored);
     std::optional<NextStart> of(const QString &key);
 
-    // The cell: date and time in the list's formats; empty for none.
-    static QString cell(const std::optional<NextStart> &start);
+    // The cell: date and time in the list's formats, marked when it is a catch-up; empty
+    // for none.
+    static QString cell(const std::optional<NextStart> &start, bool catchUp = false);
     // The same, formatted once per moment during a refresh: many jobs share their times.
-    QString cellOf(const std::optional<NextStart> &start);
+    QString cellOf(const std::optional<NextStart> &start, bool catchUp = false);
 
     // The earliest next start among the jobs asked about since the last refresh, and its
     // job's name.
@@ -62,12 +69,14 @@ public:
 
 private:
     const LocalTimeline &timeline(qint64 nowUtc);
+    std::optional<NextStart> catchUpOf(const QString &key, const NextStartState &state) const;
     void addLoopState(NextStartState &state, const QString &name) const;
     // `upperKey`: the key in upper case.
     void remember(const QString &upperKey, const QString &name, const std::optional<NextStart> &start);
 
     EngineContext &m_context;
     const TimerLoop *m_loop = nullptr;
+    CatchUps m_catchUps;
     std::optional<LocalTimeline> m_timeline;
     QHash<QString, First> m_known; // by upper-case key
     // During a refresh: the queue's entries by upper-case key, and the moment.

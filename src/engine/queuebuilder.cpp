@@ -20,6 +20,7 @@
 #include "store/settings.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -96,7 +97,7 @@ void QueueBuilder::startOfDay(StartOfDayKind kind, const QDateTime &now)
     m_context.log.logMessage(EngineText::startOfDayLine(int(kind), m_context.queue.count()));
     // The day's first start after the queue count, where the rows have asked for them.
     if (const auto first = m_nextRuns ? m_nextRuns->first() : std::nullopt;
-        first && first->start.date() == today && !m_context.queue.isFull())
+        first && first->start.date() == today)
         m_context.host.showStatus(EngineText::jobsInQueue(m_context.queue.count())
             + EngineText::firstStartToday(first->job, DateTimeText::longTime(first->start.time())));
 }
@@ -163,6 +164,8 @@ bool QueueBuilder::refreshJobList(const QDate &today)
             m_nextRuns->endRefresh();
         host.setJobRows(rows);
     }
+    if (m_refreshObserver)
+        m_refreshObserver();
     if (m_context.listener)
         m_context.listener->jobsChanged();
     return true;
@@ -190,14 +193,6 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
 {
     TimerQueue &queue = m_context.queue;
     EngineHost &host = m_context.host;
-    // Entries kept running through the rebuild may have filled the queue already.
-    const auto stopsFull = [this, &queue, &host] {
-        if (!queue.isFull())
-            return false;
-        host.showStatus(EngineText::queueFull());
-        tellJobsToday();
-        return true;
-    };
     // What the entries held before, by key: within the day a job whose schedule did not
     // change keeps its count and run state (a change elsewhere must not restart every
     // count), and a request to start waits on whatever changed.
@@ -230,6 +225,11 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
         e.causeJob = found->causeJob;
     };
     queue.keepSurvivors();
+    // The names queued so far, looked up once each: a rebuild of many jobs stays linear.
+    QSet<QString> queued;
+    queued.reserve(m_jobNames.size());
+    for (int i = 0; i < queue.count(); ++i)
+        queued.insert(queue[i].jobName);
     for (const QString &key : std::as_const(m_jobNames)) {
         const JobValues job = jobs.values(key);
         if (!isDueOn(Schedule::fromValues(job.values()), today))
@@ -237,15 +237,12 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
         const QString jobName = job.text(u"sJobName"_s);
         if (jobName.isEmpty() || job.integer(u"iCustomTimeType"_s, 0) == -1)
             continue;
-        if (queue.find(jobName) >= 0)
+        if (queued.contains(jobName))
             continue;
-        if (stopsFull())
-            return;
+        queued.insert(jobName);
         queue.append();
         load(queue.count() - 1, key);
         restore(queue[queue.count() - 1]);
-        if (stopsFull())
-            return;
     }
     // A job not due today that waits to start on request stays queued for it.
     for (const QString &key : std::as_const(m_jobNames)) {
@@ -253,8 +250,6 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
         if (found == before.cend() || !found->runNow || queue.findKey(key) >= 0
             || jobs.values(key).text(u"sJobName"_s).isEmpty())
             continue;
-        if (stopsFull())
-            return;
         queue.append();
         load(queue.count() - 1, key);
         restore(queue[queue.count() - 1]);
@@ -285,7 +280,7 @@ void QueueBuilder::tellJobsToday()
 
 void QueueBuilder::load(int index, const QString &key)
 {
-    // All of the job's values in one look; the queue build loads up to 256 jobs.
+    // All of the job's values in one look, once per job the queue build loads.
     const JobValues job = m_context.store.values(key);
     QueueEntry &e = m_context.queue[index];
     e.clear();
@@ -325,8 +320,10 @@ bool QueueBuilder::startOnRequest(const QString &name)
         return true;
     }
     for (const QString &key : std::as_const(m_jobNames)) {
-        if (m_context.store.readString(key, u"sJobName"_s).compare(name, Qt::CaseInsensitive) == 0)
-            return appendOnRequest(key, name);
+        if (m_context.store.readString(key, u"sJobName"_s).compare(name, Qt::CaseInsensitive) == 0) {
+            appendOnRequest(key);
+            return true;
+        }
     }
     return false;
 }
@@ -344,22 +341,19 @@ bool QueueBuilder::startKeyOnRequest(const QString &key)
             continue;
         // A job erased behind the list's back has no name left: there is nothing to start.
         const QString name = m_context.store.readString(listed, u"sJobName"_s);
-        return !name.isEmpty() && appendOnRequest(listed, name);
+        if (name.isEmpty())
+            return false;
+        appendOnRequest(listed);
+        return true;
     }
     return false;
 }
 
-bool QueueBuilder::appendOnRequest(const QString &key, const QString &name)
+void QueueBuilder::appendOnRequest(const QString &key)
 {
     TimerQueue &queue = m_context.queue;
-    if (queue.isFull()) {
-        if (m_context.categories().debugInfo)
-            m_context.log.logMessage(EngineText::queueFullOnRequest(name));
-        return false;
-    }
     queue.append();
     load(queue.count() - 1, key);
     queue[queue.count() - 1].runNow = true;
     tellJobsToday();
-    return true;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct EngineContext;
@@ -42,7 +43,7 @@ public:
     // The job stored under `key` into entry `index`.
     void load(int index, const QString &key);
     // Makes a job start at the timer loop's next look at it; false when the job is
-    // neither queued nor listed, or the queue is full.
+    // neither queued nor listed.
     bool startOnRequest(const QString &name);
     // The same for the job stored under `key` (the run-now button): its entry is found by
     // the key without regard to case, as the store names keys, whatever its sJobName.
@@ -54,13 +55,15 @@ public:
     // Tells the host today's count and, without rows, the queue's earliest next start:
     // after the queue changed, and when a run starts or ends.
     void tellJobsToday();
+    // Told after every refresh that read the jobs (the missed-start book follows edits).
+    void setRefreshObserver(std::function<void()> observer) { m_refreshObserver = std::move(observer); }
     // Where the runs are recorded, for its retention at Start of Day; not owned, may be null.
     // The history also holds its output within the retention's limit after each run.
     void setHistory(RunHistory *history);
 
 private:
-    // Queues the listed job `key` with its run-now request; false when the queue is full.
-    bool appendOnRequest(const QString &key, const QString &name);
+    // Queues the listed job `key` with its run-now request.
+    void appendOnRequest(const QString &key);
 
     void buildQueue(const JobStore::Snapshot &jobs, const QDate &today);
     void purgeLog(const QDateTime &now);
@@ -78,6 +81,7 @@ private:
     // Start of Day loads every entry afresh.
     bool m_startingDay = false;
     RunHistory *m_history = nullptr;
+    std::function<void()> m_refreshObserver;
     // The kind of a Start of Day that could not read the store, until a retry succeeds.
     std::optional<StartOfDayKind> m_unreadKind;
     qint64 m_dataVersion = -1;

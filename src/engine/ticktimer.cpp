@@ -5,6 +5,11 @@
 
 #include <QDateTime>
 
+#include <cstdint>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 namespace {
 
 // A tick lands this much after its mark, so that the clock it reads is past the mark even
@@ -16,36 +21,81 @@ constexpr int slackMs = 1;
 TickTimer::TickTimer(std::function<int()> interval, std::function<void()> tick, Wake wake)
     : m_interval(std::move(interval)), m_tick(std::move(tick)), m_wake(std::move(wake))
 {
+    m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_fd >= 0) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readTimerFd(); });
+    }
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        m_ticking = true;
-        m_tick();
-        m_ticking = false;
-        arm();
-    });
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { fired(); });
+}
+
+TickTimer::~TickTimer()
+{
+    m_notifier.reset();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void TickTimer::start()
 {
     // The first tick comes at the first mark whatever the plan: it counts the first minute
     // and shows the mini window of a program started as one.
-    m_timer.start(delayToNextTick(QDateTime::currentMSecsSinceEpoch(), m_interval()));
+    startIn(delayToNextTick(QDateTime::currentMSecsSinceEpoch(), m_interval()));
 }
 
-void TickTimer::wakeNow() { m_timer.start(0); }
+void TickTimer::wakeNow() { startIn(0); }
 
 void TickTimer::replan()
 {
     // The tick under way plans when it ends; a timer not started yet has nothing to plan.
-    if (m_ticking || !m_timer.isActive())
+    if (m_ticking || !isActive())
         return;
     const qint64 next = delay();
-    if (m_timer.remainingTime() > next)
-        m_timer.start(std::chrono::milliseconds(next));
+    if (*m_deadline - QDateTime::currentMSecsSinceEpoch() > next)
+        startIn(next);
 }
 
-void TickTimer::arm() { m_timer.start(std::chrono::milliseconds(delay())); }
+void TickTimer::arm() { startIn(delay()); }
+
+void TickTimer::startIn(qint64 delayMs)
+{
+    delayMs = std::max<qint64>(delayMs, 0);
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + delayMs;
+    m_deadline = deadline;
+    if (m_fd >= 0) {
+        // A moment already past (a wake at once) expires at once; zero would disarm.
+        itimerspec spec{};
+        spec.it_value.tv_sec = time_t(deadline / 1000);
+        spec.it_value.tv_nsec = long(deadline % 1000) * 1'000'000 + 1;
+        if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0)
+            return;
+        // Refused (it never is for a valid time): the event loop's timer instead.
+        m_notifier.reset();
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_timer.start(std::chrono::milliseconds(delayMs));
+}
+
+void TickTimer::readTimerFd()
+{
+    std::uint64_t expirations = 0;
+    // Nothing to read: re-armed since it became readable.
+    if (::read(m_fd, &expirations, sizeof expirations) != qint64(sizeof expirations))
+        return;
+    fired();
+}
+
+void TickTimer::fired()
+{
+    m_deadline.reset();
+    m_ticking = true;
+    m_tick();
+    m_ticking = false;
+    arm();
+}
 
 qint64 TickTimer::delay() const
 {

@@ -22,14 +22,14 @@ int TimerQueue::findKey(const QString &key) const
 void TimerQueue::keepSurvivors()
 {
     int kept = 0;
-    for (int i = 0; i < capacity; ++i) {
-        QueueEntry &entry = m_entries[size_t(i)];
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        QueueEntry &entry = m_entries[i];
         // Running programs stay supervised; create-file jobs of the every-N-minutes kind
         // keep their counters.
         const bool keep = entry.inUse
             && (entry.runState == QueueEntry::Active || (entry.jobType == 3 && entry.waitCounter > 0));
         if (keep) {
-            if (kept != i) {
+            if (size_t(kept) != i) {
                 m_entries[size_t(kept)] = std::move(entry);
                 entry.clear();
             }
@@ -41,13 +41,13 @@ void TimerQueue::keepSurvivors()
     m_count = kept;
 }
 
-QueueEntry *TimerQueue::append()
+QueueEntry &TimerQueue::append()
 {
-    if (isFull())
-        return nullptr;
+    if (size_t(m_count) == m_entries.size())
+        m_entries.emplace_back();
     QueueEntry &entry = m_entries[size_t(m_count++)];
     entry.clear();
-    return &entry;
+    return entry;
 }
 
 void TimerQueue::clear()

@@ -5,16 +5,16 @@
 
 #include "engine/queueentry.h"
 
-#include <array>
+#include <deque>
 
-// Today's timer queue: a fixed table of 256 entries, of which the first `count` are in use.
+// Today's timer queue: every job due today, of which the first `count` entries are in use.
+// It grows as needed and keeps its entries in place: a reference to an entry stays valid
+// while later entries are appended (a run's end or a follow-up job appends while the loop
+// holds one), and the entries past the count stay allocated, cleared, for the next build.
 class TimerQueue
 {
 public:
-    static constexpr int capacity = 256;
-
     int count() const { return m_count; }
-    bool isFull() const { return m_count >= capacity; }
     QueueEntry &operator[](int index) { return m_entries[size_t(index)]; }
     const QueueEntry &operator[](int index) const { return m_entries[size_t(index)]; }
 
@@ -28,12 +28,12 @@ public:
     // order, every other entry is cleared; the count becomes the number kept.
     void keepSurvivors();
 
-    // Appends an entry; nullptr when the queue is full.
-    QueueEntry *append();
+    // Appends a cleared entry.
+    QueueEntry &append();
 
     void clear();
 
 private:
-    std::array<QueueEntry, capacity> m_entries;
+    std::deque<QueueEntry> m_entries;
     int m_count = 0;
 };

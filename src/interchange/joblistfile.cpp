@@ -321,7 +321,13 @@ void JobListFile::loadJobs(const IniDocument &document, const QStringList &jobs,
         else
             m_log.logMessage(line);
     };
-    const QString added = jobsAddedLine(path, jobs.size());
+    // Said once for the load, when it wrote any job, also when a stop ends it early: the
+    // jobs written before the stop stay.
+    int written = 0;
+    const auto sayAdded = [&] {
+        if (written > 0)
+            note(jobsAddedLine(path, jobs.size()));
+    };
     for (const QString &job : jobs) {
         if (!JobStore::isValidJobName(job)) {
             note(notStoredLine(path, job));
@@ -344,6 +350,7 @@ void JobListFile::loadJobs(const IniDocument &document, const QStringList &jobs,
         if (entries.isEmpty()) {
             if (user)
                 user->showMessage(noEntriesMessage);
+            sayAdded();
             result.outcome = LoadOutcome::Stopped;
             return;
         }
@@ -360,8 +367,9 @@ void JobListFile::loadJobs(const IniDocument &document, const QStringList &jobs,
         }
         result.storeChanged = true;
         ++result.jobsLoaded;
-        note(added);
+        ++written;
     }
+    sayAdded();
     result.outcome = LoadOutcome::Done;
 }
 

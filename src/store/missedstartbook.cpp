@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 
 const QString MissedStartBook::bookKey = u"Software\\Tarnwick\\Halvorn\\MissedStarts"_s;
 const QString MissedStartBook::jobsKey = bookKey + u"\\Jobs"_s;
+const QString MissedStartBook::pendingKey = bookKey + u"\\CatchUps"_s;
 
 namespace {
 const QString runningUntilValue = u"iRunningUntil"_s;
@@ -62,20 +63,72 @@ QHash<QString, MissedStartBook::Entry> MissedStartBook::entries()
     return entries;
 }
 
+QHash<QString, MissedStartBook::Pending> MissedStartBook::pending()
+{
+    QHash<QString, Pending> pending;
+    for (const Registry::Value &value : m_store.m_registry.values(pendingKey)) {
+        // "<missed start, seconds> <fingerprint>"
+        const qsizetype blank = value.second.indexOf(u' ');
+        bool ok = false;
+        const qint64 missed = value.second.left(blank).toLongLong(&ok);
+        if (ok && blank > 0)
+            pending.insert(value.first, {missed, value.second.mid(blank + 1).toLatin1()});
+    }
+    return pending;
+}
+
+void MissedStartBook::Changes::add(const Changes &later)
+{
+    for (auto it = later.entries.begin(); it != later.entries.end(); ++it) {
+        entries.insert(it.key(), *it);
+        gone.removeAll(it.key());
+    }
+    for (const QString &key : later.gone) {
+        entries.remove(key);
+        if (!gone.contains(key))
+            gone.append(key);
+    }
+    for (auto it = later.pending.begin(); it != later.pending.end(); ++it) {
+        pending.insert(it.key(), *it);
+        pendingGone.removeAll(it.key());
+    }
+    for (const QString &key : later.pendingGone) {
+        pending.remove(key);
+        if (!pendingGone.contains(key))
+            pendingGone.append(key);
+    }
+}
+
 bool MissedStartBook::update(const QHash<QString, Entry> &changed, const QStringList &gone)
 {
-    if (changed.isEmpty() && gone.isEmpty())
+    Changes changes;
+    changes.entries = changed;
+    changes.gone = gone;
+    return update(changes);
+}
+
+bool MissedStartBook::update(const Changes &changes)
+{
+    if (changes.isEmpty())
         return true;
     Registry &registry = m_store.m_registry;
     const NoWait noWait(registry);
     Registry::Transaction transaction(registry);
-    for (auto it = changed.begin(); it != changed.end(); ++it) {
+    for (auto it = changes.entries.begin(); it != changes.entries.end(); ++it) {
         if (!registry.writeValue(jobsKey, it.key(),
                 QString::number(it->sinceUtc) + u' ' + QString::fromLatin1(it->fingerprint)))
             transaction.fail();
     }
-    for (const QString &key : gone)
+    for (const QString &key : changes.gone)
         if (!registry.deleteValue(jobsKey, key))
+            transaction.fail();
+    for (auto it = changes.pending.begin(); it != changes.pending.end(); ++it) {
+        if (!registry.writeValue(pendingKey, it.key(),
+                QString::number(it->missedUtc) + u' ' + QString::fromLatin1(it->fingerprint)))
+            transaction.fail();
+    }
+    for (const QString &key : changes.pendingGone)
+        if (!registry.deleteValue(pendingKey, key))
             transaction.fail();
     return transaction.commit();
 }

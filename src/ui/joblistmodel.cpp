@@ -3,6 +3,7 @@
 
 #include "ui/joblistmodel.h"
 
+#include "engine/enginetext.h"
 #include "platform/datetimetext.h"
 #include "ui/mainformtext.h"
 
@@ -207,7 +208,11 @@ void JobListModel::sortByNextRun(QList<int> &order, Qt::SortOrder sortOrder) con
     const QString format = u"yyyy-MM-dd "_s + DateTimeText::longTimeFormat(locale);
     QList<qint64> at(m_rows.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const QDateTime t = locale.toDateTime(m_rows.at(i).row.nextRun, format);
+        QString text = m_rows.at(i).row.nextRun;
+        // A catch-up's mark follows its date and time.
+        if (text.endsWith(EngineText::nextRunCatchUpMark()))
+            text.chop(EngineText::nextRunCatchUpMark().size());
+        const QDateTime t = locale.toDateTime(text, format);
         at[i] = t.isValid() ? t.toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

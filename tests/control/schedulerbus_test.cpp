@@ -205,6 +205,36 @@ TEST_F(SchedulerBusTest, HoldAndReleaseChangeTheStoreAndTheQueueAtOnceAndSaySo)
     EXPECT_EQ(backup.nextStart, QDateTime(QDate(2026, 12, 11), QTime(15, 0)));
 }
 
+// A catch-up still to be made is a coming start: in NextStarts with its cause, and as the
+// job's and the scheduler's next start while it comes first.
+TEST_F(SchedulerBusTest, APendingCatchUpIsAComingStart)
+{
+    store.writeBoolean(u"Backup"_s, u"bCatchUp"_s, true);
+    engine->schedulerStarted();
+    engine->sleeping();
+    clock.set(QDateTime(QDate(2026, 12, 10), QTime(15, 30, 0)));
+    engine->resumed();
+    ASSERT_EQ(engine->catchUp().planned().size(), 1);
+
+    const VariantMapList starts = maps(call(u"NextStarts"_s, {3}));
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_EQ(starts[0].value(u"name"_s).toString(), u"Backup"_s);
+    EXPECT_EQ(starts[0].value(u"cause"_s).toString(), u"catch-up"_s);
+    EXPECT_EQ(WireTime::parse(starts[0].value(u"at"_s).toString()), QDateTime(QDate(2026, 12, 10), QTime(15, 31)));
+    EXPECT_EQ(starts[1].value(u"cause"_s).toString(), u"schedule"_s);
+    EXPECT_EQ(WireTime::parse(property(u"NextStart"_s).toString()), QDateTime(QDate(2026, 12, 10), QTime(15, 31)));
+    for (const JobInfo &job : jobs()) {
+        if (job.name == u"Backup"_s)
+            EXPECT_EQ(job.nextStart, QDateTime(QDate(2026, 12, 10), QTime(15, 31)));
+    }
+
+    // Made: the schedule's next start again.
+    clock.set(QDateTime(QDate(2026, 12, 10), QTime(15, 31, 0, 100)));
+    engine->tick();
+    ASSERT_NE(launcher.last(), nullptr);
+    EXPECT_EQ(maps(call(u"NextStarts"_s, {1})).value(0).value(u"cause"_s).toString(), u"schedule"_s);
+}
+
 TEST_F(SchedulerBusTest, RequestsForAJobThatDoesNotExistAreErrorsThatNameIt)
 {
     for (const QString &method : {u"RunJob"_s, u"Hold"_s, u"Release"_s}) {
@@ -218,23 +248,30 @@ TEST_F(SchedulerBusTest, RequestsForAJobThatDoesNotExistAreErrorsThatNameIt)
     EXPECT_FALSE(Registry().keyExists(JobStore::storeKey + u"\\Nothing here"_s));
 }
 
-TEST_F(SchedulerBusTest, RunJobIsRefusedWhileTodaysQueueIsFull)
+// Today's queue grows: RunJob is not refused however many jobs are due today, only for a
+// job the scheduler has not read yet.
+TEST_F(SchedulerBusTest, RunJobStartsAJobWhateverTheQueueHoldsAndRefusesOneNotReadYet)
 {
-    // Two jobs are queued already; these fill the rest of the table.
-    for (int i = 2; i < TimerQueue::capacity; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const QString name = u"Filler "_s + QString::number(i);
         ASSERT_TRUE(store.replaceJob(name, {{u"sJobName"_s, name}, {u"iFrequency"_s, u"1"_s},
             {u"iHour"_s, u"23"_s}, {u"sProgram"_s, u"/bin/true"_s}}));
     }
     engine->refreshJobList();
-    ASSERT_TRUE(engine->queue().isFull());
-    const QDBusMessage reply = call(u"RunJob"_s, {u"Manual"_s});
-    EXPECT_EQ(reply.errorName(), u"org.halvorn.Scheduler1.Error.Refused"_s);
-    EXPECT_EQ(reply.errorMessage(), u"the scheduler refused to start \"Manual\": today's queue is full"_s);
-    EXPECT_EQ(wakes, 0);
+    ASSERT_GT(engine->queue().count(), 300);
+    ASSERT_EQ(call(u"RunJob"_s, {u"Manual"_s}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(wakes, 1);
     clock.advanceMs(250);
     engine->tick();
-    EXPECT_EQ(launcher.last(), nullptr);
+    ASSERT_NE(launcher.last(), nullptr);
+
+    // Stored by another program, not yet read by a tick.
+    ASSERT_TRUE(store.replaceJob(u"Fresh"_s, {{u"sJobName"_s, u"Fresh"_s}, {u"iFrequency"_s, u"1"_s},
+        {u"iCustomTimeType"_s, u"-1"_s}, {u"sProgram"_s, u"/bin/true"_s}}));
+    const QDBusMessage reply = call(u"RunJob"_s, {u"Fresh"_s});
+    EXPECT_EQ(reply.errorName(), u"org.halvorn.Scheduler1.Error.Refused"_s);
+    EXPECT_EQ(reply.errorMessage(),
+        u"the scheduler refused to start \"Fresh\": it has not read the job yet; try again in a moment"_s);
 }
 
 TEST_F(SchedulerBusTest, ReloadAsksTheProgramToReadItsSettingsAndJobsAgain)

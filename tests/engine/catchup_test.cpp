@@ -131,6 +131,31 @@ TEST_F(CatchUpTest, CatchUpStartsOnceAfterTheDelay)
     EXPECT_EQ(startsOf(u"Nightly"_s), 1);
 }
 
+// A catch-up still to be made is the job's next start in its Next Run cell, marked, until
+// it has started.
+TEST_F(CatchUpTest, APendingCatchUpIsTheNextRun)
+{
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    ranYesterday();
+    clock.set(at(today, 8, 0));
+    start();
+    const QString catchUpCell = u"2026-12-13 08:01:00"_s + EngineText::nextRunCatchUpMark();
+    EXPECT_EQ(catchUpCell, u"2026-12-13 08:01:00 (catch-up)"_s);
+    EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), catchUpCell);
+    ASSERT_FALSE(host.rowUpdates.isEmpty());
+    EXPECT_EQ(host.rowUpdates.last().first, u"Nightly"_s);
+    EXPECT_EQ(host.rowUpdates.last().second.nextRun, catchUpCell);
+    EXPECT_EQ(engine->firstNextStart()->start.utc, at(today, 8, 1).toSecsSinceEpoch());
+    // Held, it would be dropped: not shown.
+    engine->holdByUser(u"Nightly"_s, true);
+    EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), QString());
+    engine->holdByUser(u"Nightly"_s, false);
+    EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), catchUpCell);
+    tickUntil(at(today, 8, 1, 1));
+    ASSERT_EQ(startsOf(u"Nightly"_s), 1);
+    EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), u"2026-12-14 02:30:00"_s);
+}
+
 struct RecordingDesk : DesktopNotifier
 {
     QList<DesktopNotice> shown;
@@ -322,6 +347,97 @@ TEST_F(CatchUpTest, TheBookForgetsRemovedJobs)
     start();
     EXPECT_EQ(book.entries().keys(), QStringList{u"NIGHTLY"_s});
     EXPECT_EQ(book.runningUntil(), at(today, 8, 0).toSecsSinceEpoch());
+}
+
+// An edit saved shortly before the scheduler ends is answered for from the edit on: the
+// next scheduler says the start the edited schedule missed and catches it up. The edit comes
+// from this program (its refresh after the save) or from another (seen at the next tick).
+class EditBeforeTheEndTest : public CatchUpTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(EditBeforeTheEndTest, IsRecordedAtOnce)
+{
+    const bool elsewhere = GetParam();
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    start();
+    clock.set(at(yesterday, 22, 0));
+    engine->tick(); // the book's 5-minute checkpoint
+    clock.set(at(yesterday, 22, 0, 30));
+    if (elsewhere) {
+        Registry other;
+        JobStore otherStore(other);
+        ASSERT_TRUE(otherStore.writeInteger(u"Nightly"_s, u"iHour"_s, 3));
+        engine->tick();
+    } else {
+        store.writeInteger(u"Nightly"_s, u"iHour"_s, 3);
+        engine->refreshJobList();
+    }
+    clock.set(at(yesterday, 22, 0, 50));
+    engine.reset();
+
+    clock.set(at(today, 8, 0));
+    start();
+    EXPECT_EQ(linesWith(u"missed its start"_s),
+        QStringList{u"Job: Nightly missed its start at 2026-12-13 03:30:00 (the scheduler was not running)"_s})
+        << logLines().join(u'\n').toStdString();
+    EXPECT_EQ(engine->catchUp().planned().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByWhom, EditBeforeTheEndTest, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Elsewhere" : "HereAndRefreshed"; });
+
+// Catch-ups not made when the scheduler ends are made by the next one, oldest first after
+// its own delay and spacing; one made is not made again, and one whose job was changed,
+// held or removed in between is dropped, said as at its moment.
+TEST_F(CatchUpTest, PendingCatchUpsSurviveARestart)
+{
+    const QStringList jobs = {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s};
+    for (int i = 0; i < jobs.size(); ++i)
+        program(jobs[i], 1, 10 * i, {{u"bCatchUp"_s, u"1"_s}});
+    ranYesterday();
+    clock.set(at(today, 8, 0));
+    start();
+    ASSERT_EQ(engine->catchUp().planned().size(), 6);
+    tickUntil(at(today, 8, 1, 0));
+    EXPECT_EQ(launcher.processes().size(), 1);
+    clock.set(at(today, 8, 1, 5));
+    engine.reset();
+
+    // While no scheduler runs: C changed, D held, E removed.
+    store.writeInteger(u"C"_s, u"iMin"_s, 25);
+    store.writeBoolean(u"D"_s, u"bHold"_s, true);
+    store.eraseJob(u"E"_s);
+    clock.set(at(today, 8, 2));
+    const qsizetype before = logLines().size();
+    start();
+    const QStringList lines = logLines().mid(before);
+    // Said by the first scheduler, not again.
+    EXPECT_TRUE(lines.filter(u"missed its start"_s).isEmpty()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"catch-up not started"_s),
+        (QStringList{u"Job: C catch-up not started: "_s + EngineText::catchUpScheduleChanged(),
+            u"Job: D catch-up not started: hold"_s}));
+    const QList<CatchUpPlanner::Start> planned = engine->catchUp().planned();
+    ASSERT_EQ(planned.size(), 2);
+    EXPECT_EQ(planned[0].key, u"B"_s);
+    EXPECT_EQ(planned[0].atUtc, at(today, 8, 3).toSecsSinceEpoch());
+    EXPECT_EQ(planned[1].key, u"F"_s);
+    EXPECT_EQ(planned[1].atUtc, at(today, 8, 3, 10).toSecsSinceEpoch());
+    tickUntil(at(today, 8, 4));
+    EXPECT_EQ(startsOf(u"A"_s), 1);
+    EXPECT_EQ(startsOf(u"B"_s), 1);
+    EXPECT_EQ(startsOf(u"F"_s), 1);
+    EXPECT_EQ(launcher.processes().size(), 3);
+    EXPECT_EQ(logLines().mid(before).filter(u"catch-up start"_s),
+        (QStringList{u"Job: B catch-up start for its missed start at 2026-12-13 01:10:00"_s,
+            u"Job: F catch-up start for its missed start at 2026-12-13 01:50:00"_s}));
+    EXPECT_TRUE(MissedStartBook(store).pending().isEmpty());
+
+    // Nothing is left for a third scheduler.
+    engine.reset();
+    clock.set(at(today, 8, 10));
+    start();
+    EXPECT_TRUE(engine->catchUp().planned().isEmpty());
 }
 
 } // namespace

@@ -206,28 +206,38 @@ TEST_F(EngineTest, RowsShowTheJobsAsTheListDoes)
     EXPECT_EQ(engine->rowOf(u"Backup"_s), rows[0]);
 }
 
-TEST_F(EngineTest, TheQueueHoldsAtMost256AndARequestBeyondIsRefused)
+// The queue grows to every job due today: more than the 256 of a fixed table are all
+// queued and all start, and a request for a job not queued is not refused.
+TEST_F(EngineTest, EveryJobDueTodayIsQueuedAndStarts)
 {
+    constexpr int jobs = 300;
     {
         Registry::Transaction t(registry);
-        for (int i = 0; i < 257; ++i)
-            program(u"J"_s + QString::number(1000 + i), 23, 0, 0);
+        for (int i = 0; i < jobs; ++i)
+            program(u"J"_s + QString::number(1000 + i), 10, 0, 0);
+        program(u"Demand"_s, 23, 0, 0, {{u"iCustomTimeType"_s, u"-1"_s}});
         t.commit();
     }
     host.miniWindowVisible = true;
     start();
-    EXPECT_EQ(engine->queue().count(), 256);
-    EXPECT_EQ(host.statuses.last(), u"Warning: there are more than 256 jobs for today..."_s);
-    EXPECT_TRUE(host.miniJobCounts.isEmpty());
-    EXPECT_EQ(logLines().value(0), u"Halvorn startup procedure. There are 256 jobs for this day."_s);
-    EXPECT_FALSE(engine->startOnRequest(u"J1256"_s));
-    EXPECT_EQ(engine->queue().count(), 256);
-    EXPECT_TRUE(engine->startOnRequest(u"J1000"_s));
+    EXPECT_EQ(engine->queue().count(), jobs);
+    EXPECT_TRUE(host.statuses.last().startsWith(u"300 jobs in todays timer queue, first: J1"_s))
+        << host.statuses.last().toStdString();
+    EXPECT_EQ(host.miniJobCounts.last(), u"300 jobs today"_s);
+    EXPECT_EQ(logLines().value(0), u"Halvorn startup procedure. There are 300 jobs for this day."_s)
+        << logLines().value(0).toStdString();
+    runUntil(at(10, 0, 1));
+    EXPECT_EQ(launcher.processes().size(), jobs);
+    for (int i = 0; i < jobs; i += 37)
+        EXPECT_EQ(startsOf(u"J"_s + QString::number(1000 + i)), 1) << i;
+    // A job not queued today is appended on request.
+    EXPECT_TRUE(engine->startOnRequest(u"Demand"_s));
+    EXPECT_EQ(engine->queue().count(), jobs + 1);
 }
 
-// A rebuild of a full queue: running entries keep their place and state, whatever new jobs
-// come first in the list; the build stops at 256 with the warning.
-TEST_F(EngineTest, ARebuildOfAFullQueueNeverOverwritesARunningEntry)
+// A rebuild of a large queue: running entries keep their place and state, whatever new
+// jobs come first in the list, and every job is queued once.
+TEST_F(EngineTest, ARebuildNeverOverwritesARunningEntry)
 {
     {
         Registry::Transaction t(registry);
@@ -236,7 +246,7 @@ TEST_F(EngineTest, ARebuildOfAFullQueueNeverOverwritesARunningEntry)
         t.commit();
     }
     start();
-    ASSERT_EQ(engine->queue().count(), 256);
+    ASSERT_EQ(engine->queue().count(), 257);
     const auto markRunning = [this](int from, int to) {
         for (int i = from; i < to; ++i) {
             QueueEntry &e = engine->queue()[i];
@@ -266,35 +276,32 @@ TEST_F(EngineTest, ARebuildOfAFullQueueNeverOverwritesARunningEntry)
             program(u"A"_s + QString::number(100 + i), 23, 0, 0);
         t.commit();
     }
-    markRunning(250, 256);
-    host.statuses.clear();
+    markRunning(250, 257);
     engine->refreshJobList();
-    EXPECT_EQ(engine->queue().count(), 256);
-    expectRunning(250, 256);
+    EXPECT_EQ(engine->queue().count(), 267);
+    expectRunning(250, 257);
     EXPECT_GE(engine->find(u"A100"_s), 0);
     expectNamesOnce();
-    EXPECT_EQ(host.statuses.value(0), u"Warning: there are more than 256 jobs for today..."_s);
 
     // Every entry running, and a new job first in the list: nothing is replaced.
     program(u"A000"_s, 23, 0, 0);
     QSet<QString> running;
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < engine->queue().count(); ++i) {
         QueueEntry &e = engine->queue()[i];
         e.runState = QueueEntry::Active;
         e.runMinutes = 7;
         running.insert(e.jobName);
     }
-    host.statuses.clear();
     engine->refreshJobList();
-    ASSERT_EQ(engine->queue().count(), 256);
-    for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(engine->queue().count(), 268);
+    for (int i = 0; i < 267; ++i) {
         const QueueEntry &e = engine->queue()[i];
         EXPECT_TRUE(running.contains(e.jobName)) << e.jobName.toStdString();
         EXPECT_EQ(e.runState, QueueEntry::Active) << i;
         EXPECT_EQ(e.runMinutes, 7) << i;
     }
+    EXPECT_EQ(engine->queue()[267].jobName, u"A000"_s);
     expectNamesOnce();
-    EXPECT_EQ(host.statuses.value(0), u"Warning: there are more than 256 jobs for today..."_s);
 }
 
 TEST_F(EngineTest, AFixedTimeJobRunsOnceInItsMinuteAndWaitsAgainAtTheNext)

@@ -229,8 +229,8 @@ TEST_F(JobListFileTest, APlainFileWrittenByHandReadsLineByLine)
         (QStringList {
             u"Job List File Read: File: "_s + path
                 + u" job \"Hand job\": a value without a name was skipped"_s,
-            u"Job List File Read: File: "_s + path + u" read. 2 jobs added."_s,
-            u"Job List File Read: File: "_s + path + u" job \"Bad\\name\" could not be stored"_s }));
+            u"Job List File Read: File: "_s + path + u" job \"Bad\\name\" could not be stored"_s,
+            u"Job List File Read: File: "_s + path + u" read. 2 jobs added."_s }));
     EXPECT_EQ(store.listJobs(), QStringList { u"Hand job"_s });
 }
 
@@ -353,9 +353,9 @@ TEST_F(JobListFileTest, MergingAsksAboutEachJobOfTheSameName)
             { u"sJobName"_s, u"A"_s }, { u"sFreq0"_s, u"new"_s }, { u"sFreq1"_s, u"new"_s } }));
     EXPECT_EQ(store.readString(u"B"_s, u"sProgram"_s), u"old"_s);
     EXPECT_EQ(store.listJobs(), (QStringList { u"A"_s, u"B"_s, u"C"_s, u"D"_s }));
-    // One line after each job loaded, each with the number of job sections in the file.
+    // One line for the load, with the number of job sections in the file.
     const QString added = u"Job List File Read: File: "_s + path + u" read. 3 jobs added."_s;
-    EXPECT_EQ(logLines(), (QStringList { added, added }));
+    EXPECT_EQ(logLines(), (QStringList { added }));
 }
 
 TEST_F(JobListFileTest, ReplacingTheEntireListLeavesExactlyTheFilesJobs)
@@ -368,8 +368,9 @@ TEST_F(JobListFileTest, ReplacingTheEntireListLeavesExactlyTheFilesJobs)
     EXPECT_EQ(file.load(user).jobsLoaded, 3);
     EXPECT_EQ(store.listJobs(), (QStringList { u"A"_s, u"B"_s, u"C"_s }));
     EXPECT_EQ(valuesOf(u"B"_s), (Values { { u"sJobName"_s, u"B"_s } }));
+    // Once per load, not once per job.
     EXPECT_EQ(logLines(),
-        QStringList(3, u"Job List File Read: File: "_s + path + u" read. 3 jobs added."_s));
+        QStringList { u"Job List File Read: File: "_s + path + u" read. 3 jobs added."_s });
 }
 
 TEST_F(JobListFileTest, AJobSectionWithoutEntriesStopsTheLoadAndKeepsTheOldJob)

@@ -35,7 +35,8 @@ int Commands::next(Context &context, const QStringList &arguments)
     const QDateTime now = QDateTime::currentDateTime();
     QList<QStringList> rows{{u"NEXT"_s, u"LEFT"_s, u"JOB"_s}};
     for (const StartInfo &start : source->starts)
-        rows.append({TimeText::when(start.at), TimeText::relative(start.at, now), start.name});
+        rows.append({TimeText::when(start.at), TimeText::relative(start.at, now),
+            start.isCatchUp() ? start.name + u" (catch-up of a missed start)"_s : start.name});
     QString text = source->starts.isEmpty() ? u"No job starts by its schedule.\n"_s : TimeText::table(rows);
     if (source->fromFiles)
         text += JobSource::filesNote(context.registryPath());

@@ -7,6 +7,8 @@
 
 #include "control/jobinfo.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 int Commands::status(Context &context, const QStringList &arguments)
@@ -29,13 +31,24 @@ int Commands::status(Context &context, const QStringList &arguments)
     const int today = properties.value(u"JobsToday"_s).toInt();
     const bool suspended = properties.value(u"Suspended"_s).toBool();
     const QDateTime next = WireTime::parse(properties.value(u"NextStart"_s).toString());
+    // Whether that start is a catch-up of a missed start, and of which job.
+    std::optional<StartInfo> first;
+    if (next.isValid()) {
+        int ignored = Done;
+        if (const auto source = JobSource::nextStarts(context, 1, &ignored); source && !source->starts.isEmpty()
+            && source->starts.first().at == next)
+            first = source->starts.first();
+    }
+    const bool catchUp = first && first->isCatchUp();
     if (context.json()) {
         context.printJson({{u"running"_s, true}, {u"program"_s, program}, {u"pid"_s, pid},
             {u"since"_s, properties.value(u"Since"_s).toString()},
             {u"registry"_s, properties.value(u"Registry"_s).toString()},
             {u"bus_name"_s, bus.service()}, {u"version"_s, properties.value(u"Version"_s).toString()},
             {u"jobs_today"_s, today}, {u"suspended"_s, suspended},
-            {u"next_start"_s, next.isValid() ? QJsonValue(WireTime::format(next)) : QJsonValue()}});
+            {u"next_start"_s, next.isValid() ? QJsonValue(WireTime::format(next)) : QJsonValue()},
+            {u"next_start_cause"_s, first ? QJsonValue(first->cause) : QJsonValue()},
+            {u"next_start_job"_s, first ? QJsonValue(first->name) : QJsonValue()}});
         return Done;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -45,7 +58,7 @@ int Commands::status(Context &context, const QStringList &arguments)
     text += u"Jobs today: "_s + QString::number(today) + u'\n';
     text += u"Next start: "_s
         + (next.isValid() ? TimeText::when(next) + u" ("_s + TimeText::relative(next, now) + u')' : u"none"_s)
-        + u'\n';
+        + (catchUp ? u", the catch-up of "_s + first->name + u"'s missed start"_s : QString()) + u'\n';
     text += u" Suspended: "_s + (suspended ? u"yes, no job starts"_s : u"no"_s) + u'\n';
     context.print(text);
     return Done;
