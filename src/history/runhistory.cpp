@@ -392,11 +392,15 @@ bool RunHistory::openFile()
     }
     if (m_replaced) {
         // The runs still going on get their rows in the new file.
-        for (const RunRecord &row : std::as_const(m_openRows))
-            if (!file->insert(row, m_registry)) {
+        for (const RunRecord &row : std::as_const(m_openRows)) {
+            if (file->insert(row, m_registry))
+                continue;
+            if (!file->problemIsTheChange()) {
                 m_file = std::move(file);
                 return false;
             }
+            file->takeRefusal(); // a file put back that has the row already
+        }
     }
     if (!m_seeded) {
         const QHash<QString, QDateTime> due = file->lastScheduledStarts();
@@ -487,8 +491,8 @@ void RunHistory::work()
                     return finish();
                 continue;
             }
-            // Said to be usable again once a change is written, not at a mere opening
-            // (a full disk opens fine).
+            // Said to be usable again once what waited is written, not at a mere opening
+            // (a full disk opens fine, and may take a few rows before it is full again).
         }
         if (isReplaced()) {
             report(HistoryText::replacedLine(m_path));
@@ -502,7 +506,6 @@ void RunHistory::work()
                     return finish();
                 continue;
             }
-            canBeUsed(lock);
         }
         if (m_droppedRows > 0 && !m_unavailable) {
             report(HistoryText::droppedLine(m_path, m_droppedRows));
@@ -530,7 +533,6 @@ void RunHistory::work()
         lock.lock();
         m_busy = false;
         if (done) {
-            canBeUsed(lock);
             m_tasks.pop_front();
             if (task.newRow)
                 --m_waitingRows;
