@@ -424,17 +424,30 @@ bool RunHistory::openFile()
     return true;
 }
 
-bool RunHistory::isReplaced()
+bool RunHistory::isReplaced(std::unique_lock<std::mutex> &lock)
 {
     if (Clock::now() - m_checkedAt < identityInterval)
         return false;
     m_checkedAt = Clock::now();
-    return HistoryFile::idOf(m_path) != m_file->openedFile();
+    // Never a system call with the loop's lock held.
+    lock.unlock();
+    const bool replaced = HistoryFile::idOf(m_path) != m_file->openedFile();
+    lock.lock();
+    return replaced;
 }
 
-bool RunHistory::cannotBeUsed(std::unique_lock<std::mutex> &, const QString &why)
+void RunHistory::closeFile(std::unique_lock<std::mutex> &lock)
 {
-    m_file.reset();
+    // Closing may checkpoint the file: not with the loop's lock held.
+    std::unique_ptr<HistoryFile> closing = std::move(m_file);
+    lock.unlock();
+    closing.reset();
+    lock.lock();
+}
+
+bool RunHistory::cannotBeUsed(std::unique_lock<std::mutex> &lock, const QString &why)
+{
+    closeFile(lock);
     if (!m_unavailable) {
         m_problem = why.isEmpty() ? u"it cannot be used"_s : why;
         m_unavailable = true;
@@ -471,7 +484,8 @@ void RunHistory::canBeUsed(std::unique_lock<std::mutex> &)
 void RunHistory::work()
 {
     std::unique_lock lock(m_mutex);
-    const auto finish = [this] {
+    const auto finish = [this, &lock] {
+        closeFile(lock);
         m_exited = true;
         m_idle.notify_all();
     };
@@ -494,9 +508,9 @@ void RunHistory::work()
             // Said to be usable again once what waited is written, not at a mere opening
             // (a full disk opens fine, and may take a few rows before it is full again).
         }
-        if (isReplaced()) {
+        if (isReplaced(lock)) {
             report(HistoryText::replacedLine(m_path));
-            m_file.reset();
+            closeFile(lock);
             m_replaced = true;
             continue;
         }

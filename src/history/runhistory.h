@@ -28,7 +28,7 @@
 // bumped under its write lock, so two schedulers on one file never get the same id) and
 // tops its reserve up ahead of need, the block growing with demand. begin() takes the next
 // one from the reserve (the first block is reserved at construction without waiting for
-// any lock). When the reserve is empty (the file could not be used since the start, or a
+// any lock; a file not there yet is made then). When the reserve is empty (the file could not be used since the start, or a
 // burst outran it) the run gets a provisional negative id at once; its row takes a real
 // id from the file when it is written, and its output file, made under a provisional name,
 // is renamed to the real one then or at the run's end.
@@ -123,7 +123,8 @@ private:
     // History thread.
     void work();
     bool openFile();
-    bool isReplaced();
+    bool isReplaced(std::unique_lock<std::mutex> &lock);
+    void closeFile(std::unique_lock<std::mutex> &lock);
     bool topUp(std::unique_lock<std::mutex> &lock);
     bool needsIds() const;
     bool cannotBeUsed(std::unique_lock<std::mutex> &lock, const QString &why);
