@@ -95,7 +95,7 @@ QString RunHistory::problem() const
 qint64 RunHistory::takeId()
 {
     std::lock_guard lock(m_mutex);
-    if (m_waitingRows >= maxWaitingRows) {
+    if (m_waitingRows >= m_waitingBound) {
         ++m_droppedRows;
         return 0;
     }
@@ -311,6 +311,12 @@ void RunHistory::setRetryDelays(std::chrono::milliseconds first, std::chrono::mi
     m_wake.notify_all();
 }
 
+void RunHistory::setWaitingBound(qsizetype rows)
+{
+    std::lock_guard lock(m_mutex);
+    m_waitingBound = rows;
+}
+
 void RunHistory::post(Task task)
 {
     {
@@ -521,12 +527,13 @@ void RunHistory::work()
                 continue;
             }
         }
+        if (m_tasks.empty())
+            canBeUsed(lock);
         if (m_droppedRows > 0 && !m_unavailable) {
             report(HistoryText::droppedLine(m_path, m_droppedRows));
             m_droppedRows = 0;
         }
         if (m_tasks.empty()) {
-            canBeUsed(lock);
             m_idle.notify_all();
             if (m_stopping)
                 return finish();

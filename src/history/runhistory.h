@@ -99,8 +99,10 @@ public:
     // For shutdown, tests and tools.
     void waitForIdle();
 
-    // For tests: the first wait before the history is tried again, and the longest.
+    // For tests: the first wait before the history is tried again, and the longest; the
+    // new rows that may wait.
     void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds most);
+    void setWaitingBound(qsizetype rows);
 
 signals:
     void recorded(qint64 id);
@@ -150,6 +152,7 @@ private:
     std::condition_variable m_idle;
     std::deque<Task> m_tasks;
     qsizetype m_waitingRows = 0;
+    qsizetype m_waitingBound = maxWaitingRows;
     qint64 m_droppedRows = 0;
     bool m_busy = false;
     bool m_stopping = false;

@@ -263,6 +263,30 @@ TEST_F(RunHistoryTest, ALockedHistoryIsTriedAgainAndRecordsWhatWaited)
     EXPECT_EQ(problems[1], HistoryText::resumedLine(path));
 }
 
+// Beyond the bound of new rows waiting for a history that cannot be used, starts are not
+// recorded (their id is 0), and how many is said once it can be used again.
+TEST_F(RunHistoryTest, StartsBeyondTheWaitingBoundAreCountedAndSaid)
+{
+    open()->waitForIdle();
+    WriteLock lock(path);
+    ASSERT_TRUE(lock.isHeld());
+    auto history = open();
+    history->setRetryDelays(100ms, 400ms);
+    history->setWaitingBound(50);
+    qsizetype numbered = 0;
+    for (qsizetype i = 0; i < 50; ++i)
+        numbered += history->begin(start(u"A"_s, noon.addMSecs(i))) != 0;
+    EXPECT_EQ(numbered, 50);
+    EXPECT_EQ(history->begin(start(u"B"_s)), 0);
+    EXPECT_EQ(history->refused(start(u"B"_s), ended(RunResult::PrestartRefused)), 0);
+    EXPECT_TRUE(eventually([&] { return !history->isRecording(); }));
+    lock.release();
+    EXPECT_TRUE(eventually([&] {
+        return history->isRecording() && problems.contains(HistoryText::droppedLine(path, 2));
+    })) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(rows().size(), 50);
+}
+
 // A file system filled by something else, then freed: the rows refused meanwhile are
 // written once there is room.
 TEST_F(RunHistoryTest, AFullFileSystemIsTriedAgainOnceThereIsRoom)
