@@ -95,7 +95,7 @@ QString RunHistory::problem() const
 qint64 RunHistory::takeId()
 {
     std::lock_guard lock(m_mutex);
-    if (m_waitingRows >= maxWaitingRows) {
+    if (m_waitingRows >= m_waitingBound) {
         ++m_droppedRows;
         return 0;
     }
@@ -311,6 +311,12 @@ void RunHistory::setRetryDelays(std::chrono::milliseconds first, std::chrono::mi
     m_wake.notify_all();
 }
 
+void RunHistory::setWaitingBound(qsizetype rows)
+{
+    std::lock_guard lock(m_mutex);
+    m_waitingBound = rows;
+}
+
 void RunHistory::post(Task task)
 {
     {
@@ -392,11 +398,15 @@ bool RunHistory::openFile()
     }
     if (m_replaced) {
         // The runs still going on get their rows in the new file.
-        for (const RunRecord &row : std::as_const(m_openRows))
-            if (!file->insert(row, m_registry)) {
+        for (const RunRecord &row : std::as_const(m_openRows)) {
+            if (file->insert(row, m_registry))
+                continue;
+            if (!file->problemIsTheChange()) {
                 m_file = std::move(file);
                 return false;
             }
+            file->takeRefusal(); // a file put back that has the row already
+        }
     }
     if (!m_seeded) {
         const QHash<QString, QDateTime> due = file->lastScheduledStarts();
@@ -420,17 +430,30 @@ bool RunHistory::openFile()
     return true;
 }
 
-bool RunHistory::isReplaced()
+bool RunHistory::isReplaced(std::unique_lock<std::mutex> &lock)
 {
     if (Clock::now() - m_checkedAt < identityInterval)
         return false;
     m_checkedAt = Clock::now();
-    return HistoryFile::idOf(m_path) != m_file->openedFile();
+    // Never a system call with the loop's lock held.
+    lock.unlock();
+    const bool replaced = HistoryFile::idOf(m_path) != m_file->openedFile();
+    lock.lock();
+    return replaced;
 }
 
-bool RunHistory::cannotBeUsed(std::unique_lock<std::mutex> &, const QString &why)
+void RunHistory::closeFile(std::unique_lock<std::mutex> &lock)
 {
-    m_file.reset();
+    // Closing may checkpoint the file: not with the loop's lock held.
+    std::unique_ptr<HistoryFile> closing = std::move(m_file);
+    lock.unlock();
+    closing.reset();
+    lock.lock();
+}
+
+bool RunHistory::cannotBeUsed(std::unique_lock<std::mutex> &lock, const QString &why)
+{
+    closeFile(lock);
     if (!m_unavailable) {
         m_problem = why.isEmpty() ? u"it cannot be used"_s : why;
         m_unavailable = true;
@@ -467,7 +490,8 @@ void RunHistory::canBeUsed(std::unique_lock<std::mutex> &)
 void RunHistory::work()
 {
     std::unique_lock lock(m_mutex);
-    const auto finish = [this] {
+    const auto finish = [this, &lock] {
+        closeFile(lock);
         m_exited = true;
         m_idle.notify_all();
     };
@@ -487,12 +511,12 @@ void RunHistory::work()
                     return finish();
                 continue;
             }
-            // Said to be usable again once a change is written, not at a mere opening
-            // (a full disk opens fine).
+            // Said to be usable again once what waited is written, not at a mere opening
+            // (a full disk opens fine, and may take a few rows before it is full again).
         }
-        if (isReplaced()) {
+        if (isReplaced(lock)) {
             report(HistoryText::replacedLine(m_path));
-            m_file.reset();
+            closeFile(lock);
             m_replaced = true;
             continue;
         }
@@ -502,14 +526,14 @@ void RunHistory::work()
                     return finish();
                 continue;
             }
-            canBeUsed(lock);
         }
+        if (m_tasks.empty())
+            canBeUsed(lock);
         if (m_droppedRows > 0 && !m_unavailable) {
             report(HistoryText::droppedLine(m_path, m_droppedRows));
             m_droppedRows = 0;
         }
         if (m_tasks.empty()) {
-            canBeUsed(lock);
             m_idle.notify_all();
             if (m_stopping)
                 return finish();
@@ -530,7 +554,6 @@ void RunHistory::work()
         lock.lock();
         m_busy = false;
         if (done) {
-            canBeUsed(lock);
             m_tasks.pop_front();
             if (task.newRow)
                 --m_waitingRows;

@@ -28,7 +28,7 @@
 // bumped under its write lock, so two schedulers on one file never get the same id) and
 // tops its reserve up ahead of need, the block growing with demand. begin() takes the next
 // one from the reserve (the first block is reserved at construction without waiting for
-// any lock). When the reserve is empty (the file could not be used since the start, or a
+// any lock; a file not there yet is made then). When the reserve is empty (the file could not be used since the start, or a
 // burst outran it) the run gets a provisional negative id at once; its row takes a real
 // id from the file when it is written, and its output file, made under a provisional name,
 // is renamed to the real one then or at the run's end.
@@ -99,8 +99,10 @@ public:
     // For shutdown, tests and tools.
     void waitForIdle();
 
-    // For tests: the first wait before the history is tried again, and the longest.
+    // For tests: the first wait before the history is tried again, and the longest; the
+    // new rows that may wait.
     void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds most);
+    void setWaitingBound(qsizetype rows);
 
 signals:
     void recorded(qint64 id);
@@ -123,7 +125,8 @@ private:
     // History thread.
     void work();
     bool openFile();
-    bool isReplaced();
+    bool isReplaced(std::unique_lock<std::mutex> &lock);
+    void closeFile(std::unique_lock<std::mutex> &lock);
     bool topUp(std::unique_lock<std::mutex> &lock);
     bool needsIds() const;
     bool cannotBeUsed(std::unique_lock<std::mutex> &lock, const QString &why);
@@ -149,6 +152,7 @@ private:
     std::condition_variable m_idle;
     std::deque<Task> m_tasks;
     qsizetype m_waitingRows = 0;
+    qsizetype m_waitingBound = maxWaitingRows;
     qint64 m_droppedRows = 0;
     bool m_busy = false;
     bool m_stopping = false;

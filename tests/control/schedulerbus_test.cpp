@@ -7,6 +7,7 @@
 #include "support/files.h"
 #include "support/privatebus.h"
 #include "support/schedulerfixture.h"
+#include "support/writelock.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -337,6 +339,49 @@ TEST_F(SchedulerBusTest, HistoryListsTheRunsAndListJobsTheirLastResult)
     EXPECT_EQ(call(u"Output"_s, {qlonglong(announced + 100)}).errorName(), u"org.halvorn.Scheduler1.Error.NoSuchRun"_s);
 }
 
+// While the history cannot be used (another program holds its lock) the list shows the
+// jobs' stored run status and says why, History says so rather than read a stale file, and
+// once the lock is gone all comes back with the run made meanwhile.
+TEST_F(SchedulerBusTest, WhileTheHistoryCannotBeUsedTheListShowsTheStoredStatus)
+{
+    const QString path = profile.path(u"history.db"_s);
+    settings.setText(settings::HistoryFile, path);
+    engine->openHistory();
+    engine->history()->setRetryDelays(100ms, 400ms);
+    const auto runManual = [&](int exit) {
+        ASSERT_EQ(call(u"RunJob"_s, {u"manual"_s}).type(), QDBusMessage::ReplyMessage);
+        clock.advanceMs(250);
+        engine->tick();
+        launcher.finishLast(exit);
+        clock.advanceMs(250);
+        engine->tick();
+    };
+    runManual(0);
+    engine->history()->waitForIdle();
+    EXPECT_EQ(jobs()[2].lastResult, u"succeeded"_s);
+
+    WriteLock lock(path);
+    ASSERT_TRUE(lock.isHeld());
+    runManual(1);
+    ASSERT_TRUE(waitFor([&] { return !engine->history()->isRecording(); }));
+    EXPECT_FALSE(property(u"HistoryProblem"_s).toString().isEmpty());
+    EXPECT_TRUE(waitFor([&] {
+        engine->tick();
+        const JobInfo manual = jobs()[2];
+        return manual.lastResult == u"failed"_s && manual.lastRun == 0;
+    }));
+    const QDBusMessage history = call(u"History"_s, {QString(), 0});
+    EXPECT_EQ(history.errorName(), u"org.halvorn.Scheduler1.Error.NoHistory"_s);
+    EXPECT_TRUE(history.errorMessage().contains(u"cannot be used now"_s)) << history.errorMessage().toStdString();
+
+    lock.release();
+    ASSERT_TRUE(waitFor([&] { return engine->history()->isRecording(); }));
+    engine->history()->waitForIdle();
+    EXPECT_EQ(maps(call(u"History"_s, {QString(), 0})).size(), 2);
+    EXPECT_TRUE(property(u"HistoryProblem"_s).toString().isEmpty());
+    EXPECT_EQ(jobs()[2].lastResult, u"failed"_s);
+}
+
 // The interface file shipped in dist/ is the one the object exports.
 TEST_F(SchedulerBusTest, TheInstalledInterfaceFileDescribesWhatIsExported)
 {
@@ -369,7 +414,7 @@ TEST_F(SchedulerBusTest, TheInstalledInterfaceFileDescribesWhatIsExported)
         return list;
     };
     EXPECT_EQ(members(shipped), members(exported)) << exported.toStdString();
-    EXPECT_EQ(members(shipped).size(), 19);
+    EXPECT_EQ(members(shipped).size(), 20);
 }
 
 TEST(SchedulerBusPublish, WithoutASessionBusTheSchedulerSaysSoOnceAndRunsOn)

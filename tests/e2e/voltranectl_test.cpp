@@ -362,7 +362,8 @@ void twoRegistries(bool oneFile)
             EXPECT_TRUE(QFile::exists(profile.path(u"state/halvorn/"_s + tag + u"/history.db"_s)));
         }
     }
-    EXPECT_EQ(ids.size(), 4);
+    // In one file no id is given twice; two files number their runs each.
+    EXPECT_EQ(ids.size(), oneFile ? 4 : 2);
     const QByteArray log = readFile(profile.path(u"state/halvorn/voltrane.log"_s));
     EXPECT_FALSE(log.contains("UNIQUE")) << log.constData();
     EXPECT_FALSE(log.contains("cannot be used")) << log.constData();

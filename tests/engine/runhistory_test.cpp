@@ -2,6 +2,7 @@
 // Copyright (c) 2026 The Halvorn developers
 
 #include "engine/engine.h"
+#include "engine/historystartrecords.h"
 #include "history/historyfile.h"
 #include "history/runhistory.h"
 #include "store/jobstore.h"
@@ -9,6 +10,8 @@
 #include "support/fakeprocesslauncher.h"
 #include "support/files.h"
 #include "support/schedulerfixture.h"
+#include "support/tempprofile.h"
+#include "support/writelock.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -249,6 +252,28 @@ TEST_F(EngineHistoryTest, ARunEndsInTheHistoryItBeganInAcrossReloads)
         const QList<RunRecord> r = rowsOf(other);
         return r.size() == 1 && r[0].result == RunResult::Failed && r[0].exitCode == 2;
     })) << "Q's history stays open for its end";
+}
+
+// A resume asks for the last scheduled starts without waiting for the history's thread:
+// with that thread held up by another program's lock, the answer is there at once, with the
+// start just made, which is not in the file yet.
+TEST(HistoryStartRecords, AnswerWithoutWaitingForTheHistory)
+{
+    TempProfile profile;
+    const QString path = profile.path(u"history.db"_s);
+    RunHistory(path, profile.registryPath()).waitForIdle();
+    WriteLock lock(path);
+    ASSERT_TRUE(lock.isHeld());
+    RunHistory history(path, profile.registryPath());
+    RunRecord run;
+    run.jobKey = u"Backup"_s;
+    run.jobName = u"Backup"_s;
+    run.due = at(10, 0, 0);
+    run.start = run.due.addSecs(1);
+    history.begin(run);
+    HistoryStartRecords records(history);
+    EXPECT_EQ(records.lastScheduledStarts().value(u"BACKUP"_s), run.due.toSecsSinceEpoch());
+    EXPECT_TRUE(HistoryFile(path, HistoryFile::Access::Read).runs().isEmpty());
 }
 
 } // namespace

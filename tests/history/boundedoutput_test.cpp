@@ -8,6 +8,9 @@
 
 #include <QFileInfo>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -38,6 +41,7 @@ protected:
     // Writes `data` in pieces of `piece` bytes and returns the file after the final flush.
     QByteArray capture(const QByteArray &data, qint64 limit, qint64 piece = 4096)
     {
+        QFile::remove(file); // a file is made only where none is
         BoundedOutput out(BoundedOutput::createFile(file), limit);
         for (qint64 at = 0; at < data.size(); at += piece)
             out.append(data.constData() + at, std::min<qint64>(piece, data.size() - at));
@@ -102,6 +106,7 @@ TEST_F(BoundedOutputTest, ReadingFromADescriptorKeepsWhatAppendingKeeps)
         writeFile(source, data);
         const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
+        QFile::remove(file);
         BoundedOutput out(BoundedOutput::createFile(file), limit);
         QByteArray scratch(10000, Qt::Uninitialized);
         qint64 asked = 0;
@@ -182,6 +187,7 @@ TEST_F(BoundedOutputTest, ResumingFromTheFileKeepsWhatOneOwnerKeeps)
                  qint64(9000), qint64(20000), data.size() - 3, data.size()}) {
             SCOPED_TRACE(split);
             const QByteArray whole = capture(data, limit, 1000);
+            QFile::remove(file);
             {
                 BoundedOutput first(BoundedOutput::createFile(file), limit);
                 first.append(data.constData(), split);
@@ -200,6 +206,15 @@ TEST_F(BoundedOutputTest, ResumingFromTheFileKeepsWhatOneOwnerKeeps)
             EXPECT_EQ(readFile(file), whole);
         }
     }
+}
+
+// An output file is made, never taken over: one already there is left whole.
+TEST_F(BoundedOutputTest, AFileAlreadyThereIsNeverCut)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    writeFile(file, "another run's output\n");
+    EXPECT_EQ(BoundedOutput::createFile(file), -1);
+    EXPECT_EQ(readFile(file), "another run's output\n");
 }
 
 } // namespace

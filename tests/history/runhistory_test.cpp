@@ -192,8 +192,15 @@ TEST_F(RunHistoryTest, TwoRegistriesOnOneFileKeepTheirRunsApart)
     theirs->begin(scheduled);
     mine->waitForIdle();
     theirs->waitForIdle();
-    EXPECT_EQ(ids.size(), 80);
-    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](qint64 id) { return id > 0; }));
+    // An id is provisional (negative) only until its row takes one from the file.
+    for (const qint64 id : std::as_const(ids))
+        EXPECT_NE(id, 0);
+    QSet<qint64> written;
+    for (const RunRecord &r : rows())
+        written << r.id;
+    EXPECT_EQ(written.size(), 81);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 
     const QString myRegistry = RegistryName::canonicalPath(registry);
     HistoryFile reader(path, HistoryFile::Access::Read, myRegistry);
@@ -233,6 +240,7 @@ TEST_F(RunHistoryTest, ALockedHistoryIsTriedAgainAndRecordsWhatWaited)
     history->setRetryDelays(100ms, 400ms);
     const qint64 id = history->begin(start(u"A"_s));
     EXPECT_LT(id, 0);
+    QDir().mkpath(HistoryFile::outputFolder(path));
     writeFile(history->outputFile(id), "whole\n");
     history->end(id, ended(RunResult::Succeeded));
     history->noteOutput(id, 6);
@@ -255,13 +263,37 @@ TEST_F(RunHistoryTest, ALockedHistoryIsTriedAgainAndRecordsWhatWaited)
     EXPECT_EQ(problems[1], HistoryText::resumedLine(path));
 }
 
+// Beyond the bound of new rows waiting for a history that cannot be used, starts are not
+// recorded (their id is 0), and how many is said once it can be used again.
+TEST_F(RunHistoryTest, StartsBeyondTheWaitingBoundAreCountedAndSaid)
+{
+    open()->waitForIdle();
+    WriteLock lock(path);
+    ASSERT_TRUE(lock.isHeld());
+    auto history = open();
+    history->setRetryDelays(100ms, 400ms);
+    history->setWaitingBound(50);
+    qsizetype numbered = 0;
+    for (qsizetype i = 0; i < 50; ++i)
+        numbered += history->begin(start(u"A"_s, noon.addMSecs(i))) != 0;
+    EXPECT_EQ(numbered, 50);
+    EXPECT_EQ(history->begin(start(u"B"_s)), 0);
+    EXPECT_EQ(history->refused(start(u"B"_s), ended(RunResult::PrestartRefused)), 0);
+    EXPECT_TRUE(eventually([&] { return !history->isRecording(); }));
+    lock.release();
+    EXPECT_TRUE(eventually([&] {
+        return history->isRecording() && problems.contains(HistoryText::droppedLine(path, 2));
+    })) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(rows().size(), 50);
+}
+
 // A file system filled by something else, then freed: the rows refused meanwhile are
 // written once there is room.
 TEST_F(RunHistoryTest, AFullFileSystemIsTriedAgainOnceThereIsRoom)
 {
     const QString small = profile.path(u"small"_s);
     QDir().mkpath(small);
-    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=1m") != 0)
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=16m") != 0)
         GTEST_SKIP() << "a tmpfs cannot be mounted here";
     struct Unmount
     {
@@ -276,18 +308,19 @@ TEST_F(RunHistoryTest, AFullFileSystemIsTriedAgainOnceThereIsRoom)
     {
         const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
-        const QByteArray block(16 * 1024, 'x');
+        const QByteArray block(64 * 1024, 'x');
         while (::write(fd, block.constData(), size_t(block.size())) > 0) {
         }
         ::close(fd);
     }
     for (int i = 0; i < 50; ++i)
         history->refused(start(u"A"_s, noon.addSecs(i)),
-            RunEnd{noon, RunResult::PrestartRefused, QString(4000, u'x'), {}, {}, {}});
+            RunEnd{noon, RunResult::PrestartRefused, QString(1000, u'x'), {}, {}, {}});
     EXPECT_TRUE(eventually([&] { return !history->isRecording(); }));
 
     ::unlink(filler.constData());
-    EXPECT_TRUE(eventually([&] { return history->isRecording() && rows().size() == 50; }));
+    EXPECT_TRUE(eventually([&] { return history->isRecording() && rows().size() == 50; }))
+        << history->problem().toStdString();
     ASSERT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
     EXPECT_EQ(problems[1], HistoryText::resumedLine(path));
     history.reset();
@@ -325,6 +358,7 @@ TEST_F(RunHistoryTest, OutputIsHeldWithinTheLimitAfterEachRun)
 {
     auto history = open();
     history->setRetention({0, 0, 1});
+    QDir().mkpath(HistoryFile::outputFolder(path));
     const QByteArray output(600 * 1024, 'o');
     QList<qint64> ids;
     for (int i = 0; i < 3; ++i) {

@@ -2,10 +2,14 @@
 // Copyright (c) 2026 The Halvorn developers
 
 #include "platform/registry.h"
+#include "platform/registryname.h"
 #include "store/settings.h"
 #include "store/valuecodec.h"
 #include "support/tempprofile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -39,6 +43,26 @@ TEST_F(SettingsTest, MissingValuesGiveTheTableDefaults)
     EXPECT_EQ(settings.timedListColumn(3), 55);
     // Reading creates nothing.
     EXPECT_FALSE(registry.keyExists(Settings::sectionKey(Section::Config)));
+}
+
+// The run history's default belongs to the registry: the standard one keeps the plain
+// name, another gets a folder named as its bus name is, however its path is spelled; a
+// stored sHistoryFile is used as it stands.
+TEST_F(SettingsTest, TheHistoryFileDefaultIsTheRegistrysOwn)
+{
+    EXPECT_EQ(settings.text(settings::HistoryFile), profile.path(u"state/halvorn/history.db"_s));
+    QDir().mkpath(profile.path(u"other"_s));
+    Registry other(Registry::Role::ShortLived, profile.path(u"other/registry.db"_s));
+    const QString tag = RegistryName::tag(other.path());
+    EXPECT_TRUE(QRegularExpression(u"^R[0-9a-f]{16}$"_s).match(tag).hasMatch()) << tag.toStdString();
+    Settings otherSettings(other);
+    EXPECT_EQ(otherSettings.text(settings::HistoryFile),
+        profile.path(u"state/halvorn/"_s + tag + u"/history.db"_s));
+    ASSERT_TRUE(QFile::link(profile.path(u"other"_s), profile.path(u"alias"_s)));
+    EXPECT_EQ(RegistryName::tag(profile.path(u"alias/registry.db"_s)), tag);
+    EXPECT_TRUE(RegistryName::tag(registry.path()).isEmpty());
+    ASSERT_TRUE(otherSettings.setText(settings::HistoryFile, profile.path(u"mine.db"_s)));
+    EXPECT_EQ(otherSettings.text(settings::HistoryFile), profile.path(u"mine.db"_s));
 }
 
 TEST_F(SettingsTest, TheTableHoldsEachValueOnceWithAReadableDefault)

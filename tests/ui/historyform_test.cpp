@@ -3,6 +3,7 @@
 
 #include "history/historyfile.h"
 #include "history/historytext.h"
+#include "platform/registryname.h"
 #include "store/setting.h"
 #include "support/files.h"
 #include "support/schedulerfixture.h"
@@ -66,7 +67,8 @@ protected:
         r.exitCode = code;
         r.signal = signal;
         r.outputBytes = output.size();
-        ASSERT_TRUE(file->insert(r, u"registry"_s));
+        // The main window's registry: its window shows that registry's runs only.
+        ASSERT_TRUE(file->insert(r, RegistryName::canonicalPath(store.registryPath())));
         if (!output.isEmpty())
             writeFile(HistoryFile::outputFile(path, id), output);
     }
@@ -164,6 +166,21 @@ TEST_F(HistoryFormTest, ARunningJobsOutputAndEndAreFollowed)
     ASSERT_TRUE(file->complete(4, RunEnd{noon, RunResult::Succeeded, {}, 0, {}, {}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.model()->index(0, 3).data() == u"succeeded"_s; }, 10000));
     EXPECT_EQ(form.runList()->currentIndex().row(), 0); // the selection stayed on the run
+}
+
+// While the scheduler's history cannot be used, the window and the Last Status tooltip say
+// so rather than show what may be stale, and the window comes back by itself.
+TEST_F(HistoryFormTest, WhileTheHistoryCannotBeUsedTheWindowAndTheTooltipSaySo)
+{
+    HistoryForm form(path);
+    QString why = u"database is locked"_s;
+    form.setSource(QString(), [&why] { return why; });
+    form.showJob(QString(), QString());
+    EXPECT_EQ(form.model()->rowCount(), 0);
+    EXPECT_EQ(form.outputView()->toPlainText(), T::unavailable(why));
+    EXPECT_EQ(HistoryForm::lastRunTip(path, u"Backup"_s, QString(), why), HistoryText::unavailable(why));
+    why.clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.model()->rowCount() == 3; }, 10000));
 }
 
 TEST_F(HistoryFormTest, TheMainWindowOpensItForTheSelectedJobFromButtonMenuAndCtrlH)
