@@ -29,12 +29,12 @@ protected:
     TempProfile profile;
     const QString history = profile.path(u"state/halvorn/history.db"_s);
     const QString finished = profile.path(u"finished"_s);
-    const QByteArray printed = "1\n2\n3\n4\n5\n6\n7\n";
+    const QByteArray printed = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
 
     void SetUp() override
     {
         const QString script = profile.path(u"ticker.sh"_s);
-        writeFile(script, "for i in 1 2 3 4 5 6 7; do echo $i; sleep 0.5; done\necho > '"
+        writeFile(script, "for i in 1 2 3 4 5 6 7 8 9 10; do echo $i; sleep 0.5; done\necho > '"
                 + QFile::encodeName(finished) + "'\n");
         Registry registry;
         Settings settings(registry);
@@ -94,6 +94,7 @@ TEST_F(RunningPrograms, LiveThroughReloadsOfTheDesktopProgram)
         return reloaded;
     }, 10000));
     ::kill(pid_t(desktop.processId()), SIGHUP);
+    EXPECT_FALSE(QFile::exists(finished)) << "the reloads came too late to show anything";
 
     std::optional<RunRecord> ended;
     ASSERT_TRUE(waitFor([&] {
