@@ -113,8 +113,6 @@ int OutputCapture::startRun(qint64 run, const QString &file, qint64 limit, Noted
         std::lock_guard lock(m_mutex);
         if (auto old = m_runs.find(run); old != m_runs.end()) {
             finish(old);
-            if (old->second->fd >= 0)
-                ::close(old->second->fd);
             m_runs.erase(old);
         }
         m_runs.emplace(run, std::move(entry));

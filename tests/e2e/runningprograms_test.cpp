@@ -29,12 +29,12 @@ protected:
     TempProfile profile;
     const QString history = profile.path(u"state/halvorn/history.db"_s);
     const QString finished = profile.path(u"finished"_s);
-    const QByteArray printed = "1\n2\n3\n4\n5\n6\n7\n";
+    const QByteArray printed = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
 
     void SetUp() override
     {
         const QString script = profile.path(u"ticker.sh"_s);
-        writeFile(script, "for i in 1 2 3 4 5 6 7; do echo $i; sleep 0.5; done\necho > '"
+        writeFile(script, "for i in 1 2 3 4 5 6 7 8 9 10; do echo $i; sleep 0.5; done\necho > '"
                 + QFile::encodeName(finished) + "'\n");
         Registry registry;
         Settings settings(registry);
@@ -94,6 +94,7 @@ TEST_F(RunningPrograms, LiveThroughReloadsOfTheDesktopProgram)
         return reloaded;
     }, 10000));
     ::kill(pid_t(desktop.processId()), SIGHUP);
+    EXPECT_FALSE(QFile::exists(finished)) << "the reloads came too late to show anything";
 
     std::optional<RunRecord> ended;
     ASSERT_TRUE(waitFor([&] {
@@ -108,7 +109,9 @@ TEST_F(RunningPrograms, LiveThroughReloadsOfTheDesktopProgram)
 }
 
 // SIGTERM ends voltraned and leaves the program running; its output is still kept, and
-// the next start completes its row as interrupted with that output there.
+// the next start (made while the program still runs: the collector holds nothing of the
+// scheduler's, its instance lock least of all) completes its row as interrupted with all of
+// that output there.
 TEST_F(RunningPrograms, OutliveTheHeadlessSchedulerWithTheirOutput)
 {
     QProcess daemon;
@@ -117,13 +120,10 @@ TEST_F(RunningPrograms, OutliveTheHeadlessSchedulerWithTheirOutput)
     ASSERT_TRUE(writing());
     stop(daemon);
     EXPECT_TRUE(daemon.readAllStandardOutput().contains("goes on being kept by"));
-
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(finished); }, 20000)) << "the program was killed";
     const std::optional<RunRecord> left = row();
     ASSERT_TRUE(left.has_value());
     EXPECT_EQ(left->result, RunResult::Running);
-    const QString output = HistoryFile::outputFile(history, left->id);
-    EXPECT_TRUE(waitFor([&] { return readFile(output) == printed; })) << readFile(output).constData();
+    EXPECT_FALSE(QFile::exists(finished));
 
     {
         // Not started again by the next start.
@@ -135,13 +135,14 @@ TEST_F(RunningPrograms, OutliveTheHeadlessSchedulerWithTheirOutput)
     ASSERT_TRUE(next.waitForStarted());
     std::optional<RunRecord> interrupted;
     EXPECT_TRUE(waitFor([&] {
-        const QList<RunRecord> runs = QFile::exists(history)
-            ? HistoryFile(history, HistoryFile::Access::Read).runs(u"Ticker"_s) : QList<RunRecord>();
-        for (const RunRecord &r : runs)
-            if (r.id == left->id && r.result == RunResult::Interrupted)
-                interrupted = r;
-        return interrupted.has_value();
+        interrupted = row();
+        return interrupted && interrupted->result == RunResult::Interrupted;
     }));
+    EXPECT_EQ(next.state(), QProcess::Running) << next.readAllStandardError().constData();
+
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(finished); }, 20000)) << "the program was killed";
+    const QString output = HistoryFile::outputFile(history, left->id);
+    EXPECT_TRUE(waitFor([&] { return readFile(output) == printed; })) << readFile(output).constData();
     if (interrupted)
         EXPECT_EQ(HistoryFile::readOutput(history, *interrupted), printed);
     stop(next);
