@@ -87,22 +87,14 @@ std::optional<LocalTimeline::Skip> LocalTimeline::skipAt(size_t run) const
     return Skip{wallFrom, std::min(wallFrom + length, r.utcEnd + r.offset), length};
 }
 
-std::optional<int> LocalTimeline::skippedShift(qint64 utc) const
+std::optional<int> LocalTimeline::skippedShift(qint64 wall) const
 {
-    for (size_t i = m_runs.size(); i-- > 1;) {
-        if (m_runs[i].utcStart > utc)
-            continue;
-        if (utc >= m_runs[i].utcEnd)
-            return std::nullopt;
+    const auto dayOf = [](qint64 w) { return w >= 0 ? w / 86400 : (w - 86399) / 86400; };
+    for (size_t i = 1; i < m_runs.size(); ++i) {
         const std::optional<Skip> skip = skipAt(i);
-        const qint64 wall = utc + m_runs[i].offset;
-        if (!skip || wall < skip->wallFrom || wall >= skip->wallTo)
-            return std::nullopt;
-        // The reading it stands for, on the same date.
-        const auto dayOf = [](qint64 w) { return w >= 0 ? w / 86400 : (w - 86399) / 86400; };
-        if (dayOf(wall - skip->length) != dayOf(wall))
-            return std::nullopt;
-        return skip->length;
+        // The clock reads these seconds only once, right after the step.
+        if (skip && wall >= skip->wallFrom && wall < skip->wallTo)
+            return dayOf(wall - skip->length) == dayOf(wall) ? std::optional(skip->length) : std::nullopt;
     }
     return std::nullopt;
 }

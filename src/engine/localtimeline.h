@@ -42,10 +42,11 @@ public:
         int length = 0;
     };
     std::optional<Skip> skipAt(size_t run) const;
-    // The step's length when the reading at `utc` stands for a skipped reading of its own
-    // date (a time skipped at the end of the date before, or a whole date skipped, is not
-    // moved into another date); none otherwise.
-    std::optional<int> skippedShift(qint64 utc) const;
+    // The step's length when the wall reading `wall` (seconds since 1970-01-01 00:00:00 of
+    // the local clock) stands for a skipped reading of its own date (a time skipped at the
+    // end of the date before, or a whole date skipped, is not moved into another date); none
+    // otherwise. By the reading alone: no look at the zone.
+    std::optional<int> skippedShift(qint64 wall) const;
 
 private:
     qint64 m_fromUtc = 0;

@@ -115,11 +115,16 @@ TickTime TimerLoop::readClock()
 
 void TimerLoop::markSkipped(TickTime &t)
 {
-    const qint64 utc = t.now.toSecsSinceEpoch();
+    // By the reading's date and time: every look at UTC of a local time asks the zone.
+    constexpr qint64 epochJulianDay = 2440588; // 1970-01-01
+    const qint64 wall = (t.now.date().toJulianDay() - epochJulianDay) * 86400
+        + t.now.time().msecsSinceStartOfDay() / 1000;
     // Rebuilt within the hour, so a change of the local zone shows soon.
-    if (!m_timeline || utc < m_timeline->fromUtc() || utc - m_timeline->fromUtc() > 3600)
+    if (!m_timeline || wall < m_timelineWall || wall - m_timelineWall > 3600) {
         m_timeline.emplace(t.now, 1);
-    const std::optional<int> shift = m_timeline->skippedShift(utc);
+        m_timelineWall = wall;
+    }
+    const std::optional<int> shift = m_timeline->skippedShift(wall);
     if (!shift)
         return;
     const QTime skipped = t.now.time().addSecs(-*shift);

@@ -71,6 +71,7 @@ private:
     LateStarts m_lateStarts;
     // Where the clock stepped forward around now, for the readings it skipped.
     std::optional<LocalTimeline> m_timeline;
+    qint64 m_timelineWall = 0; // the reading it was built at, wall seconds
 
     bool m_firstShow = true;
     bool m_suspended = false;

@@ -7,6 +7,7 @@
 #include "e2e/programrun.h"
 #include "platform/registry.h"
 #include "store/jobstore.h"
+#include "store/settings.h"
 #include "support/tempprofile.h"
 #include "support/writelock.h"
 
@@ -172,6 +173,63 @@ TEST(SharedRegistry, ARestartWithinTheDueMinuteStartsNoJobAgain)
     killAll(pids);
     if (!sameMinute)
         GTEST_SKIP() << "the minute ended before the second scheduler looked at it";
+}
+
+// Stopped before a job's second and started again after it in the same minute, as a crash
+// and the user unit's restart land: the start is said missed and caught up, not lost.
+TEST(SharedRegistry, ARestartAfterADueSecondInItsMinuteSaysTheStartMissed)
+{
+    TempProfile profile;
+    const QString pids = profile.path(u"pids"_s);
+    // Room in this minute for a start, the job's second and a restart after it.
+    while (QTime::currentTime().second() > 40)
+        QThread::msleep(200);
+    const QTime due = QTime::currentTime().addSecs(4);
+    {
+        Registry registry;
+        JobStore store(registry);
+        Settings settings(registry);
+        settings.setInteger(settings::CatchUpDelaySec, 0);
+        sleeperJob(store, u"Late"_s, pids);
+        store.writeInteger(u"Late"_s, u"iHour"_s, due.hour());
+        store.writeInteger(u"Late"_s, u"iMin"_s, due.minute());
+        store.writeInteger(u"Late"_s, u"iSec"_s, due.second());
+        store.writeBoolean(u"Late"_s, u"bCatchUp"_s, true);
+    }
+    const QString log = profile.path(u"state/halvorn/voltrane.log"_s);
+    const auto startups = [&] {
+        int starts = 0;
+        for (const QByteArray &line : linesOf(log))
+            starts += line.contains("startup procedure");
+        return starts;
+    };
+    QProcess first;
+    first.start(QStringLiteral(VOLTRANED), {});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return startups() == 1; }));
+    stop(first);
+    if (QTime::currentTime() >= due.addSecs(-1))
+        GTEST_SKIP() << "the first scheduler was still running at the job's second";
+    ASSERT_TRUE(waitFor([&] { return QTime::currentTime() >= due.addSecs(1); }));
+
+    QProcess second;
+    second.start(QStringLiteral(VOLTRANED), {});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return startups() == 2; }));
+    const bool sameMinute = QTime::currentTime().minute() == due.minute();
+    waitFor([&] { return !linesOf(pids).isEmpty(); }, 5000);
+    QThread::msleep(1000);
+    stop(second);
+    killAll(pids);
+    if (!sameMinute)
+        GTEST_SKIP() << "the minute ended before the second scheduler looked at it";
+    QByteArray said;
+    for (const QByteArray &line : linesOf(log))
+        if (line.contains("missed its start"))
+            said += line + '\n';
+    EXPECT_TRUE(said.contains("Job: Late missed its start at")) << said.constData();
+    EXPECT_TRUE(said.contains("(the scheduler was not running)")) << said.constData();
+    EXPECT_EQ(linesOf(pids).size(), 1);
 }
 
 TEST(RegistryFiles, AnEmptyFileIsReplacedByANewRegistryAndTheUserIsTold)
