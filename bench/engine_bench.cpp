@@ -20,7 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
+#include <malloc.h>
 
 using namespace Qt::StringLiterals;
 
@@ -123,20 +123,17 @@ void BM_RefreshWithRows(benchmark::State &state)
 }
 BENCHMARK(BM_RefreshWithRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-qint64 residentBytes()
+// Bytes the program holds from the heap now (freed memory the allocator keeps is not
+// counted, as resident memory would).
+qint64 heapBytes()
 {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 // The scheduler's start on a registry of N jobs, all due today: the engine, its settings,
 // Start of Day (the store read, the queue of every job) and the missed starts' look, as
-// voltraned starts; and what the engine holds then, per job (resident memory grown).
+// voltraned starts; and what the engine holds then, per job (heap grown).
 void BM_StartUp(benchmark::State &state)
 {
     const int jobs = int(state.range(0));
@@ -149,7 +146,7 @@ void BM_StartUp(benchmark::State &state)
     qint64 grown = 0;
     int queued = 0;
     for (auto _ : state) {
-        const qint64 before = residentBytes();
+        const qint64 before = heapBytes();
         Registry registry{Registry::Role::Scheduler};
         JobStore store{registry};
         Settings settings{registry};
@@ -162,7 +159,7 @@ void BM_StartUp(benchmark::State &state)
         engine.startOfDay(Engine::StartOfDayKind::StartUp);
         engine.schedulerStarted();
         queued = engine.queue().count();
-        grown = std::max(grown, residentBytes() - before);
+        grown = std::max(grown, heapBytes() - before);
     }
     state.counters["queued"] = queued;
     state.counters["bytes_per_job"] = double(grown) / jobs;
@@ -276,5 +273,6 @@ void BM_MissedStarts10000(benchmark::State &state)
 BENCHMARK(BM_MissedStarts10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
 
 BENCHMARK_MAIN();
