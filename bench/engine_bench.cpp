@@ -166,10 +166,11 @@ void BM_StartUp(benchmark::State &state)
 }
 BENCHMARK(BM_StartUp)->Arg(256)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// How often the sleeping timer wakes in an hour in which no job is due, with N jobs queued:
-// the engine's next wake followed from tick to tick on the injected clock. The same 60 (one
-// per change of minute) whatever N; the time is what the hour's wakes cost together.
-void BM_IdleWakesPerHour(benchmark::State &state)
+// How often the sleeping timer wakes in half an hour in which no job is due (10:00 to 10:30;
+// the listed minutes are 30 to 54), with N jobs queued: the engine's next wake followed from
+// tick to tick on the injected clock. The same 30 (one per change of minute) whatever N; the
+// time is what those wakes cost together.
+void BM_IdleWakesPerHalfHour(benchmark::State &state)
 {
     Bench b(int(state.range(0)));
     b.engine.startOfDay(Engine::StartOfDayKind::StartUp);
@@ -178,7 +179,7 @@ void BM_IdleWakesPerHour(benchmark::State &state)
     for (auto _ : state) {
         b.clock.set(QDateTime(QDate(2026, 12, 10), QTime(10, 0, 0, 1)));
         b.engine.tick();
-        const qint64 end = QDateTime(QDate(2026, 12, 10), QTime(11, 0, 0)).toMSecsSinceEpoch();
+        const qint64 end = QDateTime(QDate(2026, 12, 10), QTime(10, 29, 59)).toMSecsSinceEpoch();
         wakes = 0;
         while (true) {
             const std::optional<qint64> wake = b.engine.nextWake();
@@ -192,8 +193,9 @@ void BM_IdleWakesPerHour(benchmark::State &state)
     }
     state.counters["wakes"] = wakes;
     state.counters["queued"] = b.engine.queue().count();
+    state.counters["started"] = double(b.launcher.childCount());
 }
-BENCHMARK(BM_IdleWakesPerHour)->Arg(256)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IdleWakesPerHalfHour)->Arg(256)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The next start of one job, for the common kinds, from a timeline shared by every job (as
 // the job list builds it once per refresh), in a zone with daylight saving time.
