@@ -379,6 +379,8 @@ void CatchUp::stopping()
 
 std::optional<qint64> CatchUp::plannedFor(const QString &key) const
 {
+    if (m_plannedAt.isEmpty())
+        return std::nullopt;
     const auto found = m_plannedAt.constFind(key.toUpper());
     if (found == m_plannedAt.cend())
         return std::nullopt;
