@@ -20,7 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
+#include <malloc.h>
 
 using namespace Qt::StringLiterals;
 
@@ -123,20 +123,17 @@ void BM_RefreshWithRows(benchmark::State &state)
 }
 BENCHMARK(BM_RefreshWithRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-qint64 residentBytes()
+// Bytes the program holds from the heap now (freed memory the allocator keeps is not
+// counted, as resident memory would).
+qint64 heapBytes()
 {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 // The scheduler's start on a registry of N jobs, all due today: the engine, its settings,
 // Start of Day (the store read, the queue of every job) and the missed starts' look, as
-// voltraned starts; and what the engine holds then, per job (resident memory grown).
+// voltraned starts; and what the engine holds then, per job (heap grown).
 void BM_StartUp(benchmark::State &state)
 {
     const int jobs = int(state.range(0));
@@ -149,7 +146,7 @@ void BM_StartUp(benchmark::State &state)
     qint64 grown = 0;
     int queued = 0;
     for (auto _ : state) {
-        const qint64 before = residentBytes();
+        const qint64 before = heapBytes();
         Registry registry{Registry::Role::Scheduler};
         JobStore store{registry};
         Settings settings{registry};
@@ -162,17 +159,18 @@ void BM_StartUp(benchmark::State &state)
         engine.startOfDay(Engine::StartOfDayKind::StartUp);
         engine.schedulerStarted();
         queued = engine.queue().count();
-        grown = std::max(grown, residentBytes() - before);
+        grown = std::max(grown, heapBytes() - before);
     }
     state.counters["queued"] = queued;
     state.counters["bytes_per_job"] = double(grown) / jobs;
 }
 BENCHMARK(BM_StartUp)->Arg(256)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// How often the sleeping timer wakes in an hour in which no job is due, with N jobs queued:
-// the engine's next wake followed from tick to tick on the injected clock. The same 60 (one
-// per change of minute) whatever N; the time is what the hour's wakes cost together.
-void BM_IdleWakesPerHour(benchmark::State &state)
+// How often the sleeping timer wakes in half an hour in which no job is due (10:00 to 10:30;
+// the listed minutes are 30 to 54), with N jobs queued: the engine's next wake followed from
+// tick to tick on the injected clock. The same 30 (one per change of minute) whatever N; the
+// time is what those wakes cost together.
+void BM_IdleWakesPerHalfHour(benchmark::State &state)
 {
     Bench b(int(state.range(0)));
     b.engine.startOfDay(Engine::StartOfDayKind::StartUp);
@@ -181,7 +179,7 @@ void BM_IdleWakesPerHour(benchmark::State &state)
     for (auto _ : state) {
         b.clock.set(QDateTime(QDate(2026, 12, 10), QTime(10, 0, 0, 1)));
         b.engine.tick();
-        const qint64 end = QDateTime(QDate(2026, 12, 10), QTime(11, 0, 0)).toMSecsSinceEpoch();
+        const qint64 end = QDateTime(QDate(2026, 12, 10), QTime(10, 29, 59)).toMSecsSinceEpoch();
         wakes = 0;
         while (true) {
             const std::optional<qint64> wake = b.engine.nextWake();
@@ -195,8 +193,9 @@ void BM_IdleWakesPerHour(benchmark::State &state)
     }
     state.counters["wakes"] = wakes;
     state.counters["queued"] = b.engine.queue().count();
+    state.counters["started"] = double(b.launcher.childCount());
 }
-BENCHMARK(BM_IdleWakesPerHour)->Arg(256)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IdleWakesPerHalfHour)->Arg(256)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The next start of one job, for the common kinds, from a timeline shared by every job (as
 // the job list builds it once per refresh), in a zone with daylight saving time.
@@ -276,5 +275,6 @@ void BM_MissedStarts10000(benchmark::State &state)
 BENCHMARK(BM_MissedStarts10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
 
 BENCHMARK_MAIN();

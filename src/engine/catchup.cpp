@@ -97,7 +97,7 @@ QString wallText(qint64 utc)
 CatchUp::CatchUp(EngineContext &context, QueueBuilder &builder, TimerLoop &loop)
     : m_context(context), m_builder(builder), m_loop(loop), m_book(context.store)
 {
-    m_builder.setRefreshObserver([this] { jobsRefreshed(); });
+    m_builder.setRefreshObserver([this](const JobStore::Snapshot &jobs) { jobsRefreshed(jobs); });
 }
 
 CatchUp::~CatchUp() { m_builder.setRefreshObserver({}); }
@@ -118,7 +118,9 @@ void CatchUp::schedulerStarted()
     // A registry no scheduler has run on yet: every job is seen for the first time.
     find(Why::NotRunning, m_book.runningUntil().value_or(now), now);
     m_loop.lookedUntil(QDateTime::fromSecsSinceEpoch(now));
-    checkpoint(now);
+    // The look answered for every job: only the moment is written.
+    m_lastCheckpoint = now;
+    m_book.setRunningUntil(now);
 }
 
 void CatchUp::sleeping()
@@ -379,17 +381,19 @@ void CatchUp::stopping()
 
 std::optional<qint64> CatchUp::plannedFor(const QString &key) const
 {
+    if (m_plannedAt.isEmpty())
+        return std::nullopt;
     const auto found = m_plannedAt.constFind(key.toUpper());
     if (found == m_plannedAt.cend())
         return std::nullopt;
     return *found;
 }
 
-void CatchUp::jobsRefreshed()
+void CatchUp::jobsRefreshed(const JobStore::Snapshot &jobs)
 {
     // Before the scheduler's first look, that look answers for every job.
     if (m_started)
-        noteChanges(m_context.clock.now().toSecsSinceEpoch());
+        noteChanges(m_context.clock.now().toSecsSinceEpoch(), jobs);
 }
 
 void CatchUp::restorePending()
@@ -483,19 +487,17 @@ void CatchUp::checkpoint(qint64 nowUtc)
 {
     m_lastCheckpoint = nowUtc;
     m_book.setRunningUntil(nowUtc);
-    noteChanges(nowUtc);
+    if (const std::optional<JobStore::Snapshot> jobs
+        = m_context.store.readAll(scheduleNames + QStringList{u"sJobName"_s}, scheduleStems))
+        noteChanges(nowUtc, *jobs);
 }
 
-void CatchUp::noteChanges(qint64 nowUtc)
+void CatchUp::noteChanges(qint64 nowUtc, const JobStore::Snapshot &jobs)
 {
     // Jobs added or changed while the scheduler runs: answered for from now on.
-    const std::optional<JobStore::Snapshot> jobs
-        = m_context.store.readAll(scheduleNames + QStringList{u"sJobName"_s}, scheduleStems);
-    if (!jobs)
-        return;
     MissedStartBook::Changes changes;
     QSet<QString> present;
-    present.reserve(jobs->jobs.size());
+    present.reserve(jobs.jobs.size());
     const bool logs = m_context.categories().jobStarts;
     bool dropped = false;
     const auto dropPlanned = [&](const QString &upper, const QString &name) {
@@ -508,10 +510,10 @@ void CatchUp::noteChanges(qint64 nowUtc)
         if (logs && !name.isEmpty())
             m_context.log.logMessage(EngineText::catchUpDropped(name, EngineText::catchUpScheduleChanged()), LogLevel::Warning);
     };
-    for (const QString &key : jobs->jobs) {
+    for (const QString &key : jobs.jobs) {
         const QString upper = key.toUpper();
         present.insert(upper);
-        const JobValues job = jobs->values(key);
+        const JobValues job = jobs.values(key);
         const QByteArray fingerprint = fingerprintOf(job);
         auto seen = m_seen.find(upper);
         if (seen != m_seen.end() && seen->fingerprint == fingerprint)

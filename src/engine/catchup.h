@@ -5,6 +5,7 @@
 
 #include "engine/catchupplanner.h"
 #include "engine/runnotices.h"
+#include "store/jobstore.h"
 #include "store/missedstartbook.h"
 
 #include <QDateTime>
@@ -67,15 +68,16 @@ public:
     // The job list was read again (an edit here, a change by another program, Start of
     // Day): a changed schedule is answered for from now on, at once rather than at the
     // next checkpoint, and its catch-up still to be made is dropped.
-    void jobsRefreshed();
+    void jobsRefreshed(const JobStore::Snapshot &jobs);
 
 private:
     void find(Why why, qint64 fromUtc, qint64 nowUtc);
     // Running programs whose end by time or duration passed between the two moments.
     void catchUpTerminations(qint64 fromUtc, qint64 nowUtc);
     void checkpoint(qint64 nowUtc);
-    // The jobs added, changed or removed since the last look, into the book.
-    void noteChanges(qint64 nowUtc);
+    // The jobs added, changed or removed since the last look, into the book; `jobs` holds
+    // at least every schedule value.
+    void noteChanges(qint64 nowUtc, const JobStore::Snapshot &jobs);
     // The catch-ups an earlier scheduler left, still to be made as they are now.
     void restorePending();
     // After m_planned changed: the book's catch-ups and the look-up follow it.

@@ -28,15 +28,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the day rule needs of a job, and what its row shows besides.
+// What the day rule needs of a job and what its queue entry holds, read for every job in
+// one look (a look per job costs more than the rest of a build of thousands); and what its
+// row shows besides. Every schedule value is among them: the refresh observer makes the
+// missed-start book's fingerprints of them.
 const QStringList queueValueNames = {u"sJobName"_s, u"iFrequency"_s, u"sFrequency Data"_s,
-    u"iCustomTimeType"_s};
-const QStringList queueValueStems = {u"sFreq"_s};
-const QStringList rowValueNames = queueValueNames + QStringList{u"bHold"_s, u"iJobType"_s,
-    u"iShutdownType"_s, u"sProgram"_s, u"sLastStartDate"_s, u"sLastStartTime"_s,
-    u"sLastEndDate"_s, u"sLastEndTime"_s, u"bLastStartStatus"_s, u"iHour"_s, u"iMin"_s,
-    u"iSec"_s, u"iCustomTimeHourMin"_s};
-const QStringList rowValueStems = {u"sFreq"_s, u"sCustomTime"_s};
+    u"iCustomTimeType"_s, u"iHour"_s, u"iMin"_s, u"iSec"_s, u"iCustomTimeHourMin"_s, u"bHold"_s,
+    u"iJobType"_s, u"bUseErrLevel"_s, u"bUseFileExist"_s, u"bUseIniKey"_s, u"bNotifyCode"_s,
+    u"iTerminationType"_s, u"bForceClose"_s, u"iShutdownType"_s, u"iTerminationDur"_s,
+    u"iTerminationHour"_s, u"iTerminationMin"_s, u"iTerminationSec"_s, u"sLastStartDate"_s,
+    u"sLastStartTime"_s};
+const QStringList queueValueStems = {u"sFreq"_s, u"sCustomTime"_s};
+const QStringList rowValueNames = queueValueNames + QStringList{u"sProgram"_s,
+    u"sLastEndDate"_s, u"sLastEndTime"_s, u"bLastStartStatus"_s};
+const QStringList rowValueStems = queueValueStems;
 
 // The tick's one reading of the clock, for the parts of its work that ask a clock.
 class ReadingClock final : public Clock
@@ -165,7 +170,7 @@ bool QueueBuilder::refreshJobList(const QDate &today)
         host.setJobRows(rows);
     }
     if (m_refreshObserver)
-        m_refreshObserver();
+        m_refreshObserver(*jobs);
     if (m_context.listener)
         m_context.listener->jobsChanged();
     return true;
@@ -241,7 +246,7 @@ void QueueBuilder::buildQueue(const JobStore::Snapshot &jobs, const QDate &today
             continue;
         queued.insert(jobName);
         queue.append();
-        load(queue.count() - 1, key);
+        load(queue.count() - 1, key, job);
         restore(queue[queue.count() - 1]);
     }
     // A job not due today that waits to start on request stays queued for it.
@@ -278,10 +283,10 @@ void QueueBuilder::tellJobsToday()
     host.setJobsToday(m_context.queue.count(), job, when);
 }
 
-void QueueBuilder::load(int index, const QString &key)
+void QueueBuilder::load(int index, const QString &key) { load(index, key, m_context.store.values(key)); }
+
+void QueueBuilder::load(int index, const QString &key, const JobValues &job)
 {
-    // All of the job's values in one look, once per job the queue build loads.
-    const JobValues job = m_context.store.values(key);
     QueueEntry &e = m_context.queue[index];
     e.clear();
     e.inUse = true;

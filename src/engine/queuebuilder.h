@@ -55,13 +55,17 @@ public:
     // Tells the host today's count and, without rows, the queue's earliest next start:
     // after the queue changed, and when a run starts or ends.
     void tellJobsToday();
-    // Told after every refresh that read the jobs (the missed-start book follows edits).
-    void setRefreshObserver(std::function<void()> observer) { m_refreshObserver = std::move(observer); }
+    // Told after every refresh that read the jobs, with what it read (every schedule value
+    // among it): the missed-start book follows edits.
+    using RefreshObserver = std::function<void(const JobStore::Snapshot &)>;
+    void setRefreshObserver(RefreshObserver observer) { m_refreshObserver = std::move(observer); }
     // Where the runs are recorded, for its retention at Start of Day; not owned, may be null.
     // The history also holds its output within the retention's limit after each run.
     void setHistory(RunHistory *history);
 
 private:
+    // From the job's values as read (at least the queue's names).
+    void load(int index, const QString &key, const JobValues &job);
     // Queues the listed job `key` with its run-now request.
     void appendOnRequest(const QString &key);
 
@@ -81,7 +85,7 @@ private:
     // Start of Day loads every entry afresh.
     bool m_startingDay = false;
     RunHistory *m_history = nullptr;
-    std::function<void()> m_refreshObserver;
+    RefreshObserver m_refreshObserver;
     // The kind of a Start of Day that could not read the store, until a retry succeeds.
     std::optional<StartOfDayKind> m_unreadKind;
     qint64 m_dataVersion = -1;

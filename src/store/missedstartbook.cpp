@@ -79,22 +79,33 @@ QHash<QString, MissedStartBook::Pending> MissedStartBook::pending()
 
 void MissedStartBook::Changes::add(const Changes &later)
 {
+    // Keys name jobs without regard to case, as the store does: a job removed and made
+    // again while a busy registry kept both back is written, not dropped.
+    const auto same = [](const QString &key) {
+        return [&key](const QString &other) { return other.compare(key, Qt::CaseInsensitive) == 0; };
+    };
+    const auto removeKey = [&same](auto &hash, const QString &key) {
+        for (auto it = hash.begin(); it != hash.end();)
+            it = same(key)(it.key()) ? hash.erase(it) : std::next(it);
+    };
     for (auto it = later.entries.begin(); it != later.entries.end(); ++it) {
+        gone.removeIf(same(it.key()));
+        removeKey(entries, it.key());
         entries.insert(it.key(), *it);
-        gone.removeAll(it.key());
     }
     for (const QString &key : later.gone) {
-        entries.remove(key);
-        if (!gone.contains(key))
+        removeKey(entries, key);
+        if (!std::any_of(gone.begin(), gone.end(), same(key)))
             gone.append(key);
     }
     for (auto it = later.pending.begin(); it != later.pending.end(); ++it) {
+        pendingGone.removeIf(same(it.key()));
+        removeKey(pending, it.key());
         pending.insert(it.key(), *it);
-        pendingGone.removeAll(it.key());
     }
     for (const QString &key : later.pendingGone) {
-        pending.remove(key);
-        if (!pendingGone.contains(key))
+        removeKey(pending, key);
+        if (!std::any_of(pendingGone.begin(), pendingGone.end(), same(key)))
             pendingGone.append(key);
     }
 }

@@ -9,6 +9,9 @@
 #include "support/localzone.h"
 #include "platform/desktopnotifier.h"
 #include "support/schedulerfixture.h"
+#include "support/writelock.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -386,6 +389,39 @@ TEST_P(EditBeforeTheEndTest, IsRecordedAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(ByWhom, EditBeforeTheEndTest, ::testing::Bool(),
     [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Elsewhere" : "HereAndRefreshed"; });
+
+// The book never waits for a registry another program holds: the edit is kept back and
+// written at a later tick once the lock is gone.
+TEST_F(CatchUpTest, AnEditIsWrittenToTheBookAfterAnotherProgramsLock)
+{
+    program(u"Nightly"_s, 2, 30, {{u"bCatchUp"_s, u"1"_s}});
+    start();
+    clock.set(at(yesterday, 22, 0));
+    engine->tick();
+    store.writeInteger(u"Nightly"_s, u"iHour"_s, 3);
+    {
+        WriteLock lock(registry.path());
+        ASSERT_TRUE(lock.isHeld());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        clock.set(at(yesterday, 22, 0, 30));
+        engine->refreshJobList();
+        clock.set(at(yesterday, 22, 0, 31));
+        engine->tick();
+        // Far below the registry's busy wait of 10 s.
+        EXPECT_LT(elapsed.elapsed(), 5000);
+    }
+    clock.set(at(yesterday, 22, 0, 32));
+    engine->tick();
+    // Written: a crash now loses nothing of it.
+    const QHash<QString, MissedStartBook::Entry> entries = MissedStartBook(store).entries();
+    EXPECT_EQ(entries.value(u"NIGHTLY"_s).sinceUtc, at(yesterday, 22, 0, 30).toSecsSinceEpoch());
+    engine.reset();
+    clock.set(at(today, 8, 0));
+    start();
+    EXPECT_EQ(linesWith(u"missed its start"_s),
+        QStringList{u"Job: Nightly missed its start at 2026-12-13 03:30:00 (the scheduler was not running)"_s});
+}
 
 // Catch-ups not made when the scheduler ends are made by the next one, oldest first after
 // its own delay and spacing; one made is not made again, and one whose job was changed,
