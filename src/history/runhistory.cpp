@@ -21,7 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 smallestBlock = 16;
 constexpr qint64 largestBlock = 4096;
 // How often, at most, the path is compared with the file open (before a write).
 constexpr std::chrono::seconds identityInterval{2};

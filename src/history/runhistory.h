@@ -168,7 +168,7 @@ private:
     // The reserve of ids: [first, end) ranges in order.
     std::deque<std::pair<qint64, qint64>> m_ranges;
     qint64 m_reserve = 0;
-    qint64 m_block = 16;
+    qint64 m_block = 16; // grows up to 4096
     bool m_wentDry = false;
     qint64 m_highestReserved = 0;
     qint64 m_nextProvisional = -1;
