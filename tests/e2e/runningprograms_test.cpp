@@ -143,8 +143,9 @@ TEST_F(RunningPrograms, OutliveTheHeadlessSchedulerWithTheirOutput)
     ASSERT_TRUE(waitFor([&] { return QFile::exists(finished); }, 20000)) << "the program was killed";
     const QString output = HistoryFile::outputFile(history, left->id);
     EXPECT_TRUE(waitFor([&] { return readFile(output) == printed; })) << readFile(output).constData();
-    if (interrupted)
+    if (interrupted) {
         EXPECT_EQ(HistoryFile::readOutput(history, *interrupted), printed);
+    }
     stop(next);
 }
 
