@@ -554,6 +554,23 @@ std::optional<QList<qint64>> HistoryFile::completeInterrupted(const QString &reg
         fail();
         return std::nullopt;
     }
+    // A program that outlived its scheduler kept writing into its file (through the
+    // collector), which cannot write the row: the file tells what was kept.
+    Statement kept(m_db, "UPDATE runs SET output_bytes = ?2 WHERE id = ?1 AND output_bytes < ?2");
+    if (!kept) {
+        fail();
+        return std::nullopt;
+    }
+    for (const qint64 id : std::as_const(ids)) {
+        const QFileInfo file(outputFile(m_path, id));
+        if (!file.isFile())
+            continue;
+        sqlite3_reset(kept.get());
+        kept.bind(1, id);
+        kept.bind(2, qint64(file.size()));
+        if (!run(kept.get()))
+            return std::nullopt;
+    }
     return ids;
 }
 
