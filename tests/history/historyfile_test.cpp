@@ -128,9 +128,14 @@ TEST_F(HistoryFileTest, RowsLeftRunningAreCompletedForTheirRegistryOnly)
         ASSERT_TRUE(file.insert(started(2, u"B"_s, noon), u"/other/registry.db"_s));
         ASSERT_TRUE(file.insert(started(3, u"C"_s, noon), registry));
         ASSERT_TRUE(file.complete(3, endOf(RunResult::Succeeded, {}, 0)));
+        ASSERT_TRUE(file.setOutputBytes(1, 4));
     }
+    // The program outlived its scheduler and wrote on into its file.
+    QDir().mkpath(HistoryFile::outputFolder(path));
+    writeFile(HistoryFile::outputFile(path, 1), "tick 1\ntick 2\n");
     HistoryFile file(path, HistoryFile::Access::Write);
     EXPECT_EQ(file.completeInterrupted(registry), QList<qint64>{1});
+    EXPECT_EQ(file.run(1)->outputBytes, 14);
     EXPECT_EQ(HistoryText::resultLine(file.run(1)->result, file.run(1)->detail),
         u"interrupted: the scheduler ended");
     EXPECT_FALSE(file.run(1)->end.isValid());
