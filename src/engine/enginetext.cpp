@@ -133,7 +133,7 @@ QString catchUpDropped(const QString &job, const QString &why)
     return u"Job: "_s + job + u" catch-up not started: "_s + why;
 }
 QString catchUpScheduleChanged() { return u"its schedule was changed"_s; }
-QString nextRunCatchUpMark() { return u" (catch-up)"_s; }
+QString nextRunCatchUpMark() { return u"(catch-up)"_s; }
 QString missedSummary(int missed, int caughtUp)
 {
     return n(missed) + (missed == 1 ? u" missed start; "_s : u" missed starts; "_s) + n(caughtUp)

@@ -73,7 +73,8 @@ QString catchUpStart(const QString &job, const QString &missedAt);
 QString catchUpDropped(const QString &job, const QString &why);
 // Why a catch-up planned earlier is dropped: the job's schedule changed since.
 QString catchUpScheduleChanged();
-// The Next Run cell of a job whose next start is a catch-up, after its date and time.
+// The Next Run cell of a job whose next start is a catch-up, after its date and time
+// and a space.
 QString nextRunCatchUpMark();
 // The status line after a start or resume; also the notification's phrase.
 QString missedSummary(int missed, int caughtUp);

@@ -133,7 +133,7 @@ QString NextRuns::cell(const std::optional<NextStart> &start, bool catchUp)
     if (!start)
         return QString();
     return DateTimeText::date(start->date()) + u' ' + DateTimeText::longTime(start->time())
-        + (catchUp ? EngineText::nextRunCatchUpMark() : QString());
+        + (catchUp ? QString(u' ' + EngineText::nextRunCatchUpMark()) : QString());
 }
 
 QString NextRuns::cellOf(const std::optional<NextStart> &start, bool catchUp)

@@ -211,7 +211,7 @@ void JobListModel::sortByNextRun(QList<int> &order, Qt::SortOrder sortOrder) con
         QString text = m_rows.at(i).row.nextRun;
         // A catch-up's mark follows its date and time.
         if (text.endsWith(EngineText::nextRunCatchUpMark()))
-            text.chop(EngineText::nextRunCatchUpMark().size());
+            text.chop(EngineText::nextRunCatchUpMark().size() + 1);
         const QDateTime t = locale.toDateTime(text, format);
         at[i] = t.isValid() ? t.toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     }

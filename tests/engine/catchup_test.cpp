@@ -142,7 +142,7 @@ TEST_F(CatchUpTest, APendingCatchUpIsTheNextRun)
     ranYesterday();
     clock.set(at(today, 8, 0));
     start();
-    const QString catchUpCell = u"2026-12-13 08:01:00"_s + EngineText::nextRunCatchUpMark();
+    const QString catchUpCell = u"2026-12-13 08:01:00 "_s + EngineText::nextRunCatchUpMark();
     EXPECT_EQ(catchUpCell, u"2026-12-13 08:01:00 (catch-up)"_s);
     EXPECT_EQ(engine->nextRunCell(u"Nightly"_s), catchUpCell);
     ASSERT_FALSE(host.rowUpdates.isEmpty());

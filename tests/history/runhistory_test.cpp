@@ -257,6 +257,8 @@ TEST_F(RunHistoryTest, ALockedHistoryIsTriedAgainAndRecordsWhatWaited)
     EXPECT_EQ(row.result, RunResult::Succeeded);
     EXPECT_EQ(readFile(HistoryFile::outputFile(path, row.id)), "whole\n");
     EXPECT_FALSE(QFile::exists(history->outputFile(id)));
+    // The lines reach the loop's thread after the rows are in the file.
+    EXPECT_TRUE(eventually([&] { return problems.size() >= 2; }));
     ASSERT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems[0].startsWith(u"The run history "_s + path + u" cannot be used ("_s));
     EXPECT_TRUE(problems[0].endsWith(u"runs are recorded again once it can be."_s));
@@ -321,6 +323,8 @@ TEST_F(RunHistoryTest, AFullFileSystemIsTriedAgainOnceThereIsRoom)
     ::unlink(filler.constData());
     EXPECT_TRUE(eventually([&] { return history->isRecording() && rows().size() == 50; }))
         << history->problem().toStdString();
+    // The lines reach the loop's thread after the rows are in the file.
+    EXPECT_TRUE(eventually([&] { return problems.size() >= 2; }));
     ASSERT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
     EXPECT_EQ(problems[1], HistoryText::resumedLine(path));
     history.reset();
