@@ -29,12 +29,6 @@ public:
     // planned sleep looked at in advance: up to `coveredMs` after the last walk. `mark`
     // completes each unseen reading (what skipped reading it stands for).
     void beginWalk(const TickTime &t, qint64 coveredMs, const std::function<void(TickTime &)> &mark = {});
-    // The next walk sees no unseen seconds before it.
-    void forgetGap()
-    {
-        m_lastWalk = QDateTime();
-        m_lookedUntil = QDateTime();
-    }
     // The readings before the second of `at` were looked at elsewhere (the missed-start
     // finder): the next walk takes the seconds from that one on as unseen.
     void lookedUntil(const QDateTime &at)

@@ -28,9 +28,6 @@ public:
     // The next tick is planned this many milliseconds after the last: the seconds slept
     // through were looked at in advance, so none of them counts as missed.
     void allowGap(qint64 ms) { m_allowedGapMs = ms; }
-    // The time since the last walk went by in a sleep or a step of the clock: its missed
-    // starts are said and caught up elsewhere, not started late here.
-    void forgetGap() { m_lateStarts.forgetGap(); }
     // The missed-start finder looked at the readings before `at`: the loop's late starts
     // take over from its second, so a start at it is made even when the next walk comes in
     // a later second.
